@@ -1,0 +1,191 @@
+#include "simulation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "rounding.h"
+
+namespace {
+
+// Parameters outside their ranges may reach the engine from a loaded file: the
+// arithmetic runs in 64 bits and positions saturate, so nothing overflows.
+int32_t Saturate(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// One vehicle's step for the minute: MoveForward - MoveVariation + Random(2 MoveVariation + 1).
+int64_t DrawStep(const TSimParams& params, TRandomSource& random) {
+    const int64_t spread = 2 * static_cast<int64_t>(params.MoveVariation) + 1;
+    const auto n = static_cast<uint32_t>(std::clamp<int64_t>(spread, 1, 0xFFFFFFFFLL));
+    return static_cast<int64_t>(params.MoveForward) - params.MoveVariation + random.Random(n);
+}
+
+void MoveVehicles(TSimState& state, const TSimParams& params, TRandomSource& random) {
+    TVehicle* v = state.Vehicles.Data();
+    const int32_t last = state.LastVehicle;
+    const auto mid = static_cast<int64_t>(RoundHalfEven(params.RoadLength / 2.0));
+    const bool crossing = state.CrossingActive;
+
+    if (crossing && v[0].Position <= mid) return;  // the lead stops, and everyone with it
+    v[0].Position = Saturate(v[0].Position + DrawStep(params, random));
+
+    int32_t i = 1;
+    for (; i <= last; ++i) {
+        const int64_t step = DrawStep(params, random);
+        const int64_t pos = v[i].Position;
+        if (crossing && pos <= mid && step > mid - pos) break;  // held, with all behind it
+        const int64_t gap = static_cast<int64_t>(v[i - 1].Position) - pos - VehicleLength[v[i].Kind] - 10;
+        const int64_t move = std::max<int64_t>(std::min(step, gap), 0);
+        v[i].Position = Saturate(pos + move);
+    }
+    // The held ones still draw their steps.
+    for (++i; i <= last; ++i) DrawStep(params, random);
+}
+
+}  // namespace
+
+TVehicle& TVehicleTable::Append(int32_t count) {
+    if (Head + static_cast<size_t>(count) == Slots.size()) {
+        std::memmove(Slots.data(), Slots.data() + Head, static_cast<size_t>(count) * sizeof(TVehicle));
+        Head = 0;
+    }
+    return Slots[Head + static_cast<size_t>(count)];
+}
+
+void TVehicleTable::RemoveLead(int32_t count) {
+    Head = count > 1 ? Head + 1 : 0;
+}
+
+void ResetSimulation(TSimState& state) {
+    state.Hour = 0;
+    state.Minute = 0;
+    state.LastVehicle = -1;
+    state.LastPerson = -1;
+    state.LorryCount = 0;
+    state.BusCount = 0;
+    state.CarCount = 0;
+    state.CrossingCountdown = -1;
+    state.Stats = TSimStats{};
+    state.TurnedAwayVehicles = 0;
+    state.TurnedAwayPeople = 0;
+}
+
+bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                    TRandomSource& random) {
+    bool endOfDay = false;
+    state.Minute += 1;
+    if (state.Minute == 60) {
+        state.Minute = 0;
+        state.Hour += 1;
+        endOfDay = state.Hour == 24;
+    }
+    VehicleMinute(state, params, schedule, random);
+    PedestrianMinute(state, params, schedule, random);
+    return endOfDay;
+}
+
+const THourDemand& DemandForHour(const TDaySchedule& schedule, int32_t hour) {
+    return schedule[static_cast<size_t>(std::clamp(hour, 0, 23))];
+}
+
+int64_t ArrivalCount(int32_t demandPerHour, TRandomSource& random) {
+    const double r = RoundHalfEven(demandPerHour * 100.0 / 60.0);
+    const uint32_t draw = random.Random(100);
+    if (r < 1) return 0;  // no arrival: the loop does not run and no draw is below r
+    // The whole hundreds above the first as certain arrivals, then one more by chance:
+    // the loop "while r > 100: r -= 100, one arrival", counted at once.
+    const auto hundreds = static_cast<int64_t>((r - 1) / 100);
+    const double rest = r - 100.0 * static_cast<double>(hundreds);
+    return hundreds + (draw < rest ? 1 : 0);
+}
+
+void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random) {
+    state.Stats.TotalVehicles += 1;
+    const int64_t r = static_cast<int64_t>(random.Random(100)) + 1;
+    int32_t kind = vkCar;
+    if (r < params.LorryPercent) {
+        kind = vkLorry;
+        state.LorryCount += 1;
+    } else if (r < static_cast<int64_t>(params.LorryPercent) + params.BusPercent) {
+        kind = vkBus;
+        state.BusCount += 1;
+    } else {
+        state.CarCount += 1;
+    }
+    TVehicle& v = state.Vehicles.Append(state.LastVehicle + 1);
+    state.LastVehicle += 1;
+    v = TVehicle{kind, 0, 0};
+}
+
+void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                   TRandomSource& random) {
+    // 1. Arrivals; those that find the table full are turned away without a kind draw.
+    const int64_t arrivals = ArrivalCount(DemandForHour(schedule, state.Hour).Cars, random);
+    const int64_t room = VehicleCapacity - (static_cast<int64_t>(state.LastVehicle) + 1);
+    const int64_t entering = std::min(arrivals, room);
+    for (int64_t k = 0; k < entering; ++k) AddVehicle(state, params, random);
+    state.TurnedAwayVehicles += arrivals - entering;
+
+    // 2. Road statistics, after the arrivals and before any movement.
+    TSimStats& stats = state.Stats;
+    const int32_t n = state.LastVehicle + 1;
+    const TVehicle* v = state.Vehicles.Data();
+    int32_t totalLength = 0;
+    for (int32_t i = 0; i < n; ++i) totalLength += VehicleLength[v[i].Kind];
+    if (n > stats.MaxVehiclesOnRoad) stats.MaxVehiclesOnRoad = n;
+    stats.AvgVehiclesOnRoad = (n + stats.AvgVehiclesOnRoad) / 2;
+    if (totalLength > stats.MaxTotalLength) stats.MaxTotalLength = totalLength;
+    stats.AvgTotalLength = (totalLength + stats.AvgTotalLength) / 2;
+
+    // 3. An empty road ends the minute, and CrossingActive keeps its value.
+    if (state.LastVehicle == -1) return;
+
+    // 4. to 6. Movement, time on the road, the crossing has held its one minute.
+    MoveVehicles(state, params, random);
+    TVehicle* w = state.Vehicles.Data();
+    for (int32_t i = 0; i < n; ++i) w[i].TimeOnRoad += 1;
+    state.CrossingActive = false;
+
+    // 7. Exits: the lead leaves once it is strictly beyond the end of the road.
+    while (state.LastVehicle >= 0 && state.Vehicles[0].Position > params.RoadLength) {
+        const int32_t t = state.Vehicles[0].TimeOnRoad;
+        if (t > stats.MaxTimeOnRoad) stats.MaxTimeOnRoad = t;
+        stats.AvgTimeOnRoad = (t + stats.AvgTimeOnRoad) / 2;
+        state.Vehicles.RemoveLead(state.LastVehicle + 1);
+        state.LastVehicle -= 1;
+    }
+}
+
+void AddPerson(TSimState& state, const TSimParams& params) {
+    state.LastPerson += 1;
+    state.WaitTimes[static_cast<size_t>(state.LastPerson)] = 0;
+    if (state.LastPerson == 1) state.CrossingCountdown = params.CrossingTime;
+}
+
+void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                      TRandomSource& random) {
+    const int64_t arrivals = ArrivalCount(DemandForHour(schedule, state.Hour).People, random);
+    const int64_t room = PeopleCapacity - (static_cast<int64_t>(state.LastPerson) + 1);
+    const int64_t entering = std::min(arrivals, room);
+    for (int64_t k = 0; k < entering; ++k) AddPerson(state, params);
+    state.TurnedAwayPeople += arrivals - entering;
+
+    int32_t* wait = state.WaitTimes.data();
+    for (int32_t k = 0; k <= state.LastPerson; ++k) wait[k] += 1;
+
+    if (state.CrossingCountdown == 0) {
+        state.LastPerson = -1;
+        state.CrossingActive = true;
+        state.CrossingCountdown = -1;
+    }
+    if (state.CrossingCountdown > 0) state.CrossingCountdown -= 1;
+}
+
+int64_t PositionSum(const TSimState& state) {
+    int64_t sum = 0;
+    const TVehicle* v = state.Vehicles.Data();
+    for (int32_t i = 0; i <= state.LastVehicle; ++i) sum += v[i].Position;
+    return sum;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The simulation engine: reset and the minute tick of vehicles and pedestrians.
+
+#include "random_source.h"
+#include "sim_types.h"
+
+// Puts the state back to 00:00: empty road, nobody waiting, statistics zero.
+// Leaves CrossingActive and the table contents as they are.
+void ResetSimulation(TSimState& state);
+
+// One simulated minute: clock, vehicle minute, pedestrian minute.
+// Returns true when this tick brought the clock to 24:00.
+bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                    TRandomSource& random);
+
+void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                   TRandomSource& random);
+void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random);
+
+void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                      TRandomSource& random);
+void AddPerson(TSimState& state, const TSimParams& params);
+
+// Arrivals this minute for a demand of D per hour; makes exactly one draw.
+int64_t ArrivalCount(int32_t demandPerHour, TRandomSource& random);
+
+// The demand entry a tick uses: hours beyond 23 (the 24:00 tick and later) use hour 23.
+const THourDemand& DemandForHour(const TDaySchedule& schedule, int32_t hour);
+
+// Sum of Position over the vehicles on the road.
+int64_t PositionSum(const TSimState& state);

@@ -1,0 +1,5 @@
+#include <gtest/gtest.h>
+
+#include "simulation.h"
+
+TEST(Placeholder, Builds) { SUCCEED(); }
