@@ -1,0 +1,83 @@
+#include "run_lists.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPalette>
+
+#include <algorithm>
+
+TRunListModel::TRunListModel(TListKind kind, const TSimState& state, QObject* parent)
+    : QAbstractTableModel(parent), Kind(kind), State(state) {
+    Rows = RowsInState();
+}
+
+int TRunListModel::RowsInState() const {
+    const int32_t last = Kind == lkVehicles ? State.LastVehicle : State.LastPerson;
+    return std::max(last, -1) + 2;
+}
+
+int TRunListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Rows; }
+
+int TRunListModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid()) return 0;
+    return Kind == lkVehicles ? 3 : 2;
+}
+
+QString TRunListModel::CellText(int row, int column) const {
+    if (row == 0) {
+        static const QString vehicleHeadings[] = {QStringLiteral("Car No."), QStringLiteral("Type"),
+                                                  QStringLiteral("Position")};
+        static const QString peopleHeadings[] = {QStringLiteral("Person No."), QStringLiteral("Waittime")};
+        return Kind == lkVehicles ? vehicleHeadings[column] : peopleHeadings[column];
+    }
+    const int32_t i = row - 1;
+    if (column == 0) return QString::number(i);
+    if (Kind == lkVehicles) {
+        const TVehicle& v = State.Vehicles[i];
+        return QString::number(column == 1 ? v.Kind : v.Position);
+    }
+    return QString::number(State.WaitTimes[static_cast<size_t>(i)]);
+}
+
+QVariant TRunListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= Rows || index.row() >= RowsInState()) return {};
+    if (role == Qt::DisplayRole) return CellText(index.row(), index.column());
+    if (index.column() == 0) {
+        if (role == Qt::BackgroundRole) return QApplication::palette().brush(QPalette::Button);
+        if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::ButtonText);
+    }
+    return {};
+}
+
+Qt::ItemFlags TRunListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid() || index.column() == 0) return Qt::NoItemFlags;  // the fixed column
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void TRunListModel::Refresh() {
+    const int wanted = RowsInState();
+    if (wanted > Rows) {
+        beginInsertRows(QModelIndex(), Rows, wanted - 1);
+        Rows = wanted;
+        endInsertRows();
+    } else if (wanted < Rows) {
+        beginRemoveRows(QModelIndex(), wanted, Rows - 1);
+        Rows = wanted;
+        endRemoveRows();
+    }
+    emit dataChanged(index(0, 0), index(Rows - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+TRunListView::TRunListView(QWidget* parent) : QTableView(parent) {
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(64);
+    verticalHeader()->setDefaultSectionSize(24);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The vehicle and people lists of the simulation window: table models computed on demand
+// from the simulation state, so a refresh costs the same with ten vehicles or ten thousand.
+
+#include <QAbstractTableModel>
+#include <QTableView>
+
+#include "sim_types.h"
+
+class TRunListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum TListKind { lkVehicles, lkPeople };
+
+    TRunListModel(TListKind kind, const TSimState& state, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Brings the view up to the state: rows added or removed at the end, then one change
+    // signal for all rows (the view repaints only what it shows).
+    void Refresh();
+
+    // The text a cell shows; row 0 is the heading row.
+    QString CellText(int row, int column) const;
+
+private:
+    int RowsInState() const;
+
+    TListKind Kind;
+    const TSimState& State;
+    int Rows = 1;  // the row count the view knows
+};
+
+// A list view in the string-grid look: no header views (the heading is row 0, which
+// scrolls away), column 0 in the heading colour, cells 64 x 24.
+class TRunListView : public QTableView {
+    Q_OBJECT
+public:
+    explicit TRunListView(QWidget* parent = nullptr);
+};
