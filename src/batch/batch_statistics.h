@@ -1,0 +1,35 @@
+#pragma once
+// Mean, sample standard deviation and a Student's t interval of one figure across days.
+
+#include <cstdint>
+#include <span>
+
+// The 0.975 quantile of Student's t distribution with `degrees` degrees of freedom (1 or more):
+// the half-width factor of a two-sided 95% interval.
+double StudentT975(uint64_t degrees);
+
+// One figure across days, accumulated in day order (Welford), so the result depends on the
+// order of the days and nothing else.
+class TFigureAccumulator {
+public:
+    void Add(double value);  // NaN values (a figure a day cannot give) are left out
+    uint64_t Count() const { return N; }
+    double Mean() const;           // NaN when no value was added
+    double StandardDeviation() const;  // sample (n - 1); NaN when fewer than two values
+
+private:
+    uint64_t N = 0;
+    double RunningMean = 0;
+    double SquaredDeviations = 0;
+};
+
+struct TFigureSummary {
+    uint64_t N = 0;      // days that gave the figure
+    double Mean = 0;     // NaN when N is 0
+    double Sd = 0;       // sample standard deviation; NaN when N < 2
+    double Low = 0;      // 95% interval Mean -+ t(N-1) Sd / sqrt(N); NaN when N < 2
+    double High = 0;
+};
+
+TFigureSummary SummariseFigure(const TFigureAccumulator& figure);
+TFigureSummary SummariseFigure(std::span<const double> values);
