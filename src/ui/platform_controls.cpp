@@ -1,0 +1,262 @@
+#include "platform_controls.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QStyledItemDelegate>
+
+#include "platform_errors.h"
+
+namespace {
+
+// The palette colour standing for a system colour, by its index in the low byte.
+QColor SystemColour(int index) {
+    const QPalette palette = QApplication::palette();
+    switch (index) {
+        case 0: return palette.color(QPalette::Button);           // scroll bar
+        case 1: return palette.color(QPalette::Dark);             // desktop
+        case 2: return palette.color(QPalette::Active, QPalette::Highlight);    // active caption
+        case 3: return palette.color(QPalette::Inactive, QPalette::Highlight);  // inactive caption
+        case 4: return palette.color(QPalette::Window);           // menu
+        case 5: return palette.color(QPalette::Base);             // window
+        case 6: return palette.color(QPalette::Shadow);           // window frame
+        case 7: return palette.color(QPalette::WindowText);       // menu text
+        case 8: return palette.color(QPalette::Text);             // window text
+        case 9: return palette.color(QPalette::HighlightedText);  // caption text
+        case 10:
+        case 11: return palette.color(QPalette::Window);          // borders
+        case 12: return palette.color(QPalette::Mid);             // application workspace
+        case 13: return palette.color(QPalette::Highlight);
+        case 14: return palette.color(QPalette::HighlightedText);
+        case 15: return palette.color(QPalette::Button);          // button face
+        case 16: return palette.color(QPalette::Dark);            // button shadow
+        case 17: return palette.color(QPalette::Disabled, QPalette::Text);  // grey text
+        case 18: return palette.color(QPalette::ButtonText);
+        case 19: return palette.color(QPalette::Inactive, QPalette::HighlightedText);
+        case 20: return palette.color(QPalette::Light);           // button highlight
+        case 21: return palette.color(QPalette::Shadow);          // 3-D dark shadow
+        case 22: return palette.color(QPalette::Midlight);        // 3-D light
+        case 23: return palette.color(QPalette::ToolTipText);
+        case 24: return palette.color(QPalette::ToolTipBase);
+        case 26: return palette.color(QPalette::Link);            // hot light
+        case 29: return palette.color(QPalette::Highlight);       // menu highlight
+        case 30: return palette.color(QPalette::Window);          // menu bar
+        default: return palette.color(QPalette::WindowText);
+    }
+}
+
+}  // namespace
+
+QColor ColorFromTColor(int32_t colour) {
+    if (colour < 0) return SystemColour(colour & 0xFF);
+    if (colour > 0xFFFFFF) return QApplication::palette().color(QPalette::WindowText);
+    return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+}
+
+int32_t TColorFromColor(const QColor& colour) {
+    const QColor rgb = colour.toRgb();
+    return static_cast<int32_t>(rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16));
+}
+
+// --- TLabel
+
+TLabel::TLabel(QWidget* parent, int left, int top, const QString& caption) : QLabel(caption, parent) {
+    move(left, top);
+    adjustSize();
+}
+
+void TLabel::SetCaption(const QString& caption) {
+    setText(caption);
+    adjustSize();
+}
+
+void TLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) adjustSize();
+}
+
+// --- TEdit
+
+TEdit::TEdit(QWidget* parent, int left, int top, int width, int height, const QString& text)
+    : QLineEdit(text, parent) {
+    setGeometry(left, top, width, height);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Another window taking the focus (a box, a menu, the window hidden) is no exit.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    if (Busy || !OnExit) return;
+    // Held across the whole handler: its boxes and focus moves must not look like exits.
+    Busy = true;
+    RunHandler(OnExit);
+    Busy = false;
+}
+
+// --- TButton
+
+TButton::TButton(QWidget* parent, int left, int top, int width, int height, const QString& caption)
+    : QPushButton(caption, parent) {
+    setGeometry(left, top, width, height);
+    setAutoDefault(false);
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (OnClick) RunHandler(OnClick);
+    });
+}
+
+// --- TShape
+
+TShape::TShape(QWidget* parent, int left, int top, int width, int height) : QWidget(parent) {
+    setGeometry(left, top, width, height);
+}
+
+void TShape::SetBrushColor(const QColor& colour) {
+    Fill = colour;
+    update();
+}
+
+void TShape::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (width() > 2 && height() > 2) painter.fillRect(rect().adjusted(1, 1, -1, -1), Fill);
+}
+
+// --- TStringGrid
+
+// The in-place editor: a plain line edit whose text reaches the cell at every keystroke.
+class TGridEditor : public QStyledItemDelegate {
+public:
+    explicit TGridEditor(TStringGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        connect(editor, &QLineEdit::textEdited, this, [this, editor] {
+            emit const_cast<TGridEditor*>(this)->commitData(editor);
+        });
+        connect(editor, &QObject::destroyed, this, [grid = Grid, editor] {
+            if (grid->OpenEditor == editor) grid->OpenEditor = nullptr;
+        });
+        Grid->OpenEditor = editor;
+        return editor;
+    }
+
+private:
+    TStringGrid* Grid;
+};
+
+TStringGrid::TStringGrid(QWidget* parent, int left, int top, int width, int height, int colCount, int rowCount)
+    : QTableWidget(rowCount, colCount, parent) {
+    setGeometry(left, top, width, height);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsClickable(false);
+    verticalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setWordWrap(false);
+    Editor = new TGridEditor(this);
+    setItemDelegate(Editor);
+    for (int row = 0; row < rowCount; ++row) {
+        for (int col = 0; col < colCount; ++col) {
+            auto* item = new QTableWidgetItem;
+            if (IsFixed(col, row)) {
+                // Headings: never current, never edited, drawn like the window.
+                item->setFlags(Qt::NoItemFlags);
+                item->setBackground(palette().color(QPalette::Button));
+                item->setForeground(palette().color(QPalette::ButtonText));
+            }
+            setItem(row, col, item);
+        }
+    }
+    Quiet = true;
+    if (rowCount > 1 && colCount > 1) setCurrentCell(1, 1);
+    Quiet = false;
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+        if (Quiet || row < 0 || col < 0) return;
+        PressMovedCell = true;
+        RaiseClick();
+    });
+    connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {
+        if (IsFixed(col, row) || PressMovedCell) return;
+        RaiseClick();
+    });
+}
+
+QTableWidgetItem* TStringGrid::ItemAt(int col, int row) const { return item(row, col); }
+
+QString TStringGrid::Cell(int col, int row) const {
+    const QTableWidgetItem* cell = ItemAt(col, row);
+    return cell ? cell->text() : QString();
+}
+
+void TStringGrid::SetCell(int col, int row, const QString& text) {
+    if (QTableWidgetItem* cell = ItemAt(col, row)) cell->setText(text);
+    // An editor open on that cell shows the new text too, or it would put its old one back.
+    if (OpenEditor && currentRow() == row && currentColumn() == col && OpenEditor->text() != text)
+        OpenEditor->setText(text);
+}
+
+void TStringGrid::SetBackgroundColor(const QColor& colour) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, colour);
+    setPalette(colours);
+}
+
+QColor TStringGrid::BackgroundColor() const { return palette().color(QPalette::Base); }
+
+void TStringGrid::RaiseClick() {
+    if (OnClick) RunHandler(OnClick);
+}
+
+void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    PressMovedCell = false;
+    QTableWidget::mousePressEvent(event);
+}
+
+void TStringGrid::focusInEvent(QFocusEvent* event) {
+    // Getting the focus may pick a current cell; that is no user's selection.
+    Quiet = true;
+    QTableWidget::focusInEvent(event);
+    Quiet = false;
+}
+
+// --- TTimer
+
+TTimer::TTimer(QObject* parent) : QObject(parent) {
+    Timer.setTimerType(Qt::PreciseTimer);
+    connect(&Timer, &QTimer::timeout, this, [this] {
+        if (OnTimer) RunHandler(OnTimer);
+    });
+}
+
+void TTimer::SetEnabled(bool on) {
+    if (on == Timer.isActive()) return;
+    if (on)
+        Timer.start();
+    else
+        Timer.stop();
+}
+
+void TTimer::SetInterval(int milliseconds) { Timer.setInterval(milliseconds); }
+
+// --- TScrollBar
+
+TScrollBar::TScrollBar(QWidget* parent, int left, int top, int width, int height)
+    : QScrollBar(Qt::Horizontal, parent) {
+    setGeometry(left, top, width, height);
+    setSingleStep(1);
+    setPageStep(20);
+    connect(this, &QScrollBar::valueChanged, this, [this](int) {
+        if (OnChange) RunHandler(OnChange);
+    });
+}

@@ -1,0 +1,143 @@
+#pragma once
+// The controls the windows are built from: self-sizing labels, edit boxes with a
+// focus-loss event, buttons, colour swatches, the string grid, the window timer and the
+// scroll bar. Every event they raise runs through RunHandler.
+
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+
+// TColor: 0..16777215 is red in bits 0-7, green 8-15, blue 16-23; a negative value names a
+// system colour by its low byte; any other value (top byte set, like 2147483640) is shown
+// as the normal text colour.
+QColor ColorFromTColor(int32_t colour);
+// Always a plain red-green-blue TColor.
+int32_t TColorFromColor(const QColor& colour);
+
+// A label that sizes itself to its caption.
+class TLabel : public QLabel {
+public:
+    TLabel(QWidget* parent, int left, int top, const QString& caption);
+    void SetCaption(const QString& caption);
+    QString Caption() const { return text(); }
+
+protected:
+    void changeEvent(QEvent* event) override;
+};
+
+// A single-line edit box whose OnExit runs whenever the focus moves from it to another
+// control. Focus losses caused by other windows (a box shown, the window hidden or left)
+// are not exits, and while any OnExit is running - its warning boxes and the focus moves
+// they cause included - no further exit is reported.
+class TEdit : public QLineEdit {
+public:
+    TEdit(QWidget* parent, int left, int top, int width, int height, const QString& text);
+    void SetText(const QString& text) { setText(text); }
+    QString Text() const { return text(); }
+
+    std::function<void()> OnExit;
+
+    // True while an OnExit handler runs.
+    static bool ExitBusy() { return Busy; }
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    static inline bool Busy = false;
+};
+
+class TButton : public QPushButton {
+public:
+    TButton(QWidget* parent, int left, int top, int width, int height, const QString& caption);
+    void SetCaption(const QString& caption) { setText(caption); }
+    QString Caption() const { return text(); }
+
+    std::function<void()> OnClick;
+};
+
+// A colour swatch: filled with its colour inside a one-pixel black outline.
+class TShape : public QWidget {
+public:
+    TShape(QWidget* parent, int left, int top, int width, int height);
+    void SetBrushColor(const QColor& colour);
+    QColor BrushColor() const { return Fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor Fill = Qt::white;
+};
+
+class TGridEditor;
+
+// A grid of text cells whose first row and first column are fixed headings. OnClick runs
+// once for each user action that selects a cell: a mouse click on an ordinary cell (new or
+// already current) or a move with the keys. The cell texts follow the in-place editor as
+// the user types.
+class TStringGrid : public QTableWidget {
+public:
+    TStringGrid(QWidget* parent, int left, int top, int width, int height, int colCount, int rowCount);
+
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    int ColWidth(int col) const { return columnWidth(col); }
+    void SetColWidth(int col, int width) { setColumnWidth(col, width); }
+    int RowHeight(int row) const { return rowHeight(row); }
+    void SetRowHeight(int row, int height) { setRowHeight(row, height); }
+    void SetBackgroundColor(const QColor& colour);
+    QColor BackgroundColor() const;
+    bool IsFixed(int col, int row) const { return col == 0 || row == 0; }
+
+    std::function<void()> OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    friend class TGridEditor;
+    void RaiseClick();
+    QTableWidgetItem* ItemAt(int col, int row) const;
+    bool PressMovedCell = false;  // the current mouse press already raised OnClick
+    bool Quiet = false;           // moves of the current cell that are not the user's
+    TGridEditor* Editor = nullptr;
+    QLineEdit* OpenEditor = nullptr;  // the in-place editor while one is open
+};
+
+// The window timer: OnTimer every Interval milliseconds while enabled.
+class TTimer : public QObject {
+public:
+    explicit TTimer(QObject* parent);
+    bool Enabled() const { return Timer.isActive(); }
+    // Switching it on while it runs (or off while it is off) changes nothing.
+    void SetEnabled(bool on);
+    int Interval() const { return Timer.interval(); }
+    // A running timer starts its wait again with the new interval.
+    void SetInterval(int milliseconds);
+
+    std::function<void()> OnTimer;
+
+private:
+    QTimer Timer;
+};
+
+// A horizontal scroll bar: steps of 1 for the arrows and 20 for the track. OnChange runs
+// on every change of position, the program's own included.
+class TScrollBar : public QScrollBar {
+public:
+    TScrollBar(QWidget* parent, int left, int top, int width, int height);
+    void SetRange(int minimum, int maximum) { setRange(minimum, maximum); }
+    int Position() const { return value(); }
+    void SetPosition(int position) { setValue(position); }
+
+    std::function<void()> OnChange;
+};

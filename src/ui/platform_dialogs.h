@@ -1,0 +1,48 @@
+#pragma once
+// Every modal box and dialog of the program goes through TDialogs, so tests can answer
+// them without a screen. Dialogs() is the real Qt one unless a test has put in its own.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <optional>
+
+// What a file dialog keeps between its runs: each starts from the path it returned last.
+struct TFileDialogState {
+    QString Filter;         // e.g. "Simulation Files (*.Sim)"
+    QString DefaultSuffix;  // added to a typed name without one, e.g. "Sim"
+    QString LastPath;       // the path returned last; empty at first
+};
+
+class TDialogs {
+public:
+    virtual ~TDialogs() = default;
+    // Modal box with the warning icon, caption "Warning", buttons OK and Cancel. Which
+    // button closed it is not reported: no caller ever acts on it.
+    virtual void Warning(const QString& text) = 0;
+    // Modal box with the error icon and one OK button.
+    virtual void Error(const QString& caption, const QString& text) = 0;
+    // The chosen path, or nothing when cancelled. The open dialog accepts names of files
+    // that do not exist; the save dialog replaces an existing file without asking.
+    virtual std::optional<QString> OpenFileName(TFileDialogState& state) = 0;
+    virtual std::optional<QString> SaveFileName(TFileDialogState& state) = 0;
+    // The colour accepted, or nothing when cancelled.
+    virtual std::optional<QColor> Colour(const QColor& initial) = 0;
+    // The font accepted, or nothing when cancelled.
+    virtual std::optional<QFont> Font(const QFont& initial) = 0;
+};
+
+// The dialogs of Qt itself (never the desktop's native ones).
+class TQtDialogs : public TDialogs {
+public:
+    void Warning(const QString& text) override;
+    void Error(const QString& caption, const QString& text) override;
+    std::optional<QString> OpenFileName(TFileDialogState& state) override;
+    std::optional<QString> SaveFileName(TFileDialogState& state) override;
+    std::optional<QColor> Colour(const QColor& initial) override;
+    std::optional<QFont> Font(const QFont& initial) override;
+};
+
+TDialogs& Dialogs();
+// Puts `dialogs` in place of the current ones (not owned); nullptr brings back the Qt ones.
+void SetDialogs(TDialogs* dialogs);

@@ -1,0 +1,87 @@
+#include "platform_form.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform_errors.h"
+
+int TCanvas::TextWidth(const QString& text) const {
+    return QFontMetrics(Owner.font()).horizontalAdvance(text);
+}
+
+int TCanvas::TextHeight(const QString& text) const {
+    // The line height of the font: the same for every text, as the grid's row sizing expects.
+    (void)text;
+    return QFontMetrics(Owner.font()).height();
+}
+
+TForm::TForm() : QWidget(nullptr, Qt::Window) {
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(0, 0, 0, 0);
+    Layout->setSpacing(0);
+    ClientArea = new QWidget(this);
+    Layout->addWidget(ClientArea);
+}
+
+void TForm::SetMenuBar(QMenuBar* bar) {
+    Bar = bar;
+    bar->setParent(this);
+    Layout->setMenuBar(bar);
+}
+
+int TForm::OuterWidth() const { return frameGeometry().width(); }
+
+int TForm::OuterHeight() const { return frameGeometry().height(); }
+
+void TForm::SetOuterSize(int width, int height) {
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    resize(width - (frame.width() - inner.width()), height - (frame.height() - inner.height()));
+}
+
+void TForm::SetClientSize(int width, int height) {
+    const int barHeight = Bar ? Bar->sizeHint().height() : 0;
+    resize(width, height + barHeight);
+}
+
+TWindowState TForm::WindowState() const {
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized) return TWindowState::wsMinimized;
+    if (state & Qt::WindowMaximized) return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state) {
+    Qt::WindowStates flags = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (state == TWindowState::wsMinimized) flags |= Qt::WindowMinimized;
+    if (state == TWindowState::wsMaximized) flags |= Qt::WindowMaximized;
+    setWindowState(flags);
+}
+
+void TForm::setVisible(bool visible) {
+    if (visible && !ShownBefore && !isVisible()) {
+        ShownBefore = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+    }
+    QWidget::setVisible(visible);
+}
+
+void TForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (OnResize) RunHandler(OnResize);
+}
+
+void TForm::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (OnClose) RunHandler(OnClose);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The top-level window every form of the program derives from.
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QMenuBar;
+class QVBoxLayout;
+
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+class TForm;
+
+// Measures texts in the form's current font.
+class TCanvas {
+public:
+    explicit TCanvas(const QWidget& owner) : Owner(owner) {}
+    int TextWidth(const QString& text) const;
+    int TextHeight(const QString& text) const;
+
+private:
+    const QWidget& Owner;
+};
+
+// A top-level window: a menu bar (when given one) above the client area that holds the
+// controls at their own positions. Centred on the screen the first time it is shown,
+// afterwards it comes back where it was left. Closing it through the window manager runs
+// OnClose (when set) and never closes it: the program decides when a window goes.
+class TForm : public QWidget {
+public:
+    TForm();
+
+    // The area below the menu bar; controls are its children, placed in its coordinates.
+    QWidget* Client() const { return ClientArea; }
+    // Puts `bar` above the client area; the form owns it.
+    void SetMenuBar(QMenuBar* bar);
+    QMenuBar* MenuBar() const { return Bar; }
+
+    // Size with the frame, title bar and menu bar. The offscreen platform and a window
+    // not shown yet have no frame, and then the outer size is the widget's own.
+    int OuterWidth() const;
+    int OuterHeight() const;
+    void SetOuterSize(int width, int height);
+    // Sizes the form so its client area is width x height.
+    void SetClientSize(int width, int height);
+
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+
+    TCanvas Canvas{*this};
+
+    std::function<void()> OnResize;  // after every change of size, the first sizing included
+    std::function<void()> OnClose;   // the window manager asked to close the window
+
+    void setVisible(bool visible) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QVBoxLayout* Layout = nullptr;
+    QWidget* ClientArea = nullptr;
+    QMenuBar* Bar = nullptr;
+    bool ShownBefore = false;
+};
