@@ -1,0 +1,90 @@
+#include "schedule_grid.h"
+
+#include <algorithm>
+
+#include "rounding.h"
+#include "typed_number.h"
+
+namespace {
+
+constexpr int CarsRow = 1;
+constexpr int PeopleRow = 2;
+
+// Reads one value cell; `value` is the schedule's value for it and receives the result.
+TInputErrors ReadCell(const std::string& text, int32_t& value, char decimalSeparator) {
+    TInputErrors flags = 0;
+    int64_t result = 0;
+    if (!text.empty()) {
+        const TConvertedNumber converted = ConvertTypedNumber(text, value, decimalSeparator);
+        result = converted.Value;
+        flags |= converted.Flags;
+    }
+    if (result < 0 || result > MaxHourlyDemand) {
+        flags |= ieOutOfRange;
+        result = 0;
+    }
+    value = static_cast<int32_t>(result);
+    return flags;
+}
+
+}  // namespace
+
+void LabelScheduleGrid(TScheduleCells& cells) {
+    cells[0][0] = "Hours";
+    cells[0][CarsRow] = "Cars";
+    cells[0][PeopleRow] = "People";
+    for (int c = 1; c <= 24; ++c) cells[c][0] = std::to_string(c);
+}
+
+void ScheduleToGrid(const TDaySchedule& schedule, TScheduleCells& cells) {
+    for (int c = 1; c <= 24; ++c) {
+        cells[c][CarsRow] = std::to_string(schedule[c - 1].Cars);
+        cells[c][PeopleRow] = std::to_string(schedule[c - 1].People);
+    }
+}
+
+void FillBlankCells(TScheduleCells& cells) {
+    for (int c = 1; c <= 24; ++c) {
+        if (cells[c][CarsRow].empty()) cells[c][CarsRow] = "0";
+        if (cells[c][PeopleRow].empty()) cells[c][PeopleRow] = "0";
+    }
+}
+
+TInputErrors ReadScheduleGrid(const TScheduleCells& cells, TDaySchedule& schedule, char decimalSeparator) {
+    TInputErrors flags = 0;
+    for (int h = 0; h < 24; ++h) {
+        flags |= ReadCell(cells[h + 1][CarsRow], schedule[h].Cars, decimalSeparator);
+        flags |= ReadCell(cells[h + 1][PeopleRow], schedule[h].People, decimalSeparator);
+    }
+    return flags;
+}
+
+void CheckScheduleGrid(TScheduleCells& cells, TDaySchedule& schedule, TInputErrors& inputErrors,
+                       TWarningDisplay& display, char decimalSeparator) {
+    inputErrors = 0;
+    inputErrors = ReadScheduleGrid(cells, schedule, decimalSeparator);
+    if (inputErrors != 0) ShowInputErrors(inputErrors, display);
+    ScheduleToGrid(schedule, cells);
+}
+
+void ClearSchedule(TDaySchedule& schedule, TScheduleCells& cells) {
+    for (THourDemand& hour : schedule) hour = THourDemand{0, 0};
+    ScheduleToGrid(schedule, cells);
+}
+
+TScheduleGridSizes SizeScheduleGrid(const TScheduleCells& cells, const TTextMeasure& measure) {
+    TScheduleGridSizes sizes{};
+    const int hourWidth = measure("9999").Width;
+    for (int c = 1; c <= 24; ++c) sizes.ColumnWidths[c] = hourWidth;
+
+    const int widestHeading =
+        std::max({measure(cells[0][0]).Width, measure(cells[0][1]).Width, measure(cells[0][2]).Width});
+    sizes.ColumnWidths[0] = static_cast<int>(RoundHalfEven(1.2 * widestHeading));
+
+    const int lineHeight =
+        measure("abcdeffghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890").Height;
+    sizes.RowHeights[0] = static_cast<int>(RoundHalfEven(1.2 * lineHeight));
+    sizes.RowHeights[1] = sizes.RowHeights[0];
+    sizes.RowHeights[2] = sizes.RowHeights[0];
+    return sizes;
+}
