@@ -1,0 +1,107 @@
+// The engine on arbitrary parameters and demand: 300 minutes from a chosen hour with a
+// seeded generator. Any parameters must run without a sanitizer report; parameters and
+// demand within the ranges the checks enforce must also keep the state consistent.
+//
+// Input: flags byte (bit 0: fold every value into its range), start hour byte, seed,
+// the six TSimParams members in their declared order, then People and Cars of hours
+// 0 to 23; all 32-bit little-endian.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzz_input.h"
+#include "simulation.h"
+
+namespace {
+
+constexpr int TicksPerCase = 300;
+
+[[noreturn]] void Fail(const char* what, const TSimState& s) {
+    std::fprintf(stderr, "engine invariant broken at %02d:%02d: %s\n", s.Hour, s.Minute, what);
+    std::abort();
+}
+
+int32_t Fold(uint32_t v, int32_t lo, int32_t hi) {
+    return lo + static_cast<int32_t>(v % static_cast<uint32_t>(hi - lo + 1));
+}
+
+bool InRange(int32_t v, int32_t lo, int32_t hi) { return v >= lo && v <= hi; }
+
+bool InRange(const TSimParams& p, const TDaySchedule& d) {
+    if (!InRange(p.LorryPercent, 0, 100) || !InRange(p.BusPercent, 0, 100) ||
+        p.LorryPercent + p.BusPercent > 100 || !InRange(p.MoveForward, 50, 200) ||
+        !InRange(p.MoveVariation, 2, 20) || !InRange(p.RoadLength, 500, 5000) ||
+        !InRange(p.CrossingTime, 3, 10))
+        return false;
+    for (const THourDemand& h : d)
+        if (!InRange(h.People, 0, 1000) || !InRange(h.Cars, 0, 1000)) return false;
+    return true;
+}
+
+// What holds whatever the parameters: the tables stay within their capacity and every
+// entering vehicle is counted under exactly one kind.
+void CheckAlways(const TSimState& s, bool endOfDay) {
+    if (s.LastVehicle < -1 || s.LastVehicle >= VehicleCapacity) Fail("LastVehicle outside the table", s);
+    if (s.LastPerson < -1 || s.LastPerson >= PeopleCapacity) Fail("LastPerson outside the table", s);
+    if (s.Stats.TotalVehicles != s.CarCount + s.BusCount + s.LorryCount)
+        Fail("TotalVehicles differs from the sum of the kind counts", s);
+    if (s.TurnedAwayVehicles < 0 || s.TurnedAwayPeople < 0) Fail("negative turned-away count", s);
+    if (endOfDay != (s.Hour == 24 && s.Minute == 0)) Fail("end of day reported at the wrong minute", s);
+}
+
+void CheckInRange(const TSimState& s) {
+    for (int32_t i = 0; i <= s.LastVehicle; ++i) {
+        const TVehicle& v = s.Vehicles[i];
+        if (v.Kind < vkCar || v.Kind > vkLorry) Fail("vehicle of no kind", s);
+        if (v.Position < 0) Fail("vehicle behind the start of the road", s);
+        if (i > 0 && v.Position > s.Vehicles[i - 1].Position) Fail("vehicle ahead of the one before it", s);
+    }
+    if (s.CrossingCountdown >= 0 && s.LastPerson < 1) Fail("countdown runs with fewer than two waiting", s);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TFuzzInput in(data, size);
+    const bool fold = (in.Byte() & 1) != 0;
+    const int32_t startHour = in.Byte() % 24;
+    TMersenneRandom random(in.Word());
+
+    TSimParams p;
+    TDaySchedule demand{};
+    if (fold) {
+        p.LorryPercent = Fold(in.Word(), 0, 100);
+        p.BusPercent = Fold(in.Word(), 0, 100 - p.LorryPercent);
+        p.MoveForward = Fold(in.Word(), 50, 200);
+        p.MoveVariation = Fold(in.Word(), 2, 20);
+        p.RoadLength = Fold(in.Word(), 500, 5000);
+        p.CrossingTime = Fold(in.Word(), 3, 10);
+        for (THourDemand& h : demand) {
+            h.People = Fold(in.Word(), 0, 1000);
+            h.Cars = Fold(in.Word(), 0, 1000);
+        }
+    } else {
+        p.LorryPercent = in.Int();
+        p.BusPercent = in.Int();
+        p.MoveForward = in.Int();
+        p.MoveVariation = in.Int();
+        p.RoadLength = in.Int();
+        p.CrossingTime = in.Int();
+        for (THourDemand& h : demand) {
+            h.People = in.Int();
+            h.Cars = in.Int();
+        }
+    }
+    const bool inRange = InRange(p, demand);
+
+    static TSimState state;  // large tables: allocate once
+    ResetSimulation(state);
+    state.CrossingActive = false;  // reset keeps it; a case must not see the last one's
+    state.Hour = startHour;
+    for (int t = 0; t < TicksPerCase; ++t) {
+        const bool endOfDay = SimulationTick(state, p, demand, random);
+        CheckAlways(state, endOfDay);
+        if (inRange) CheckInRange(state);
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Fuzzes longer than CI does, by hand: every target (or the ones named) for SECONDS each.
+# Corpora grow across runs in build-fuzz/long/<target>/corpus, seeded from fuzz/corpus;
+# crashing inputs are saved beside them. FUZZ_FORKS=N runs N fuzzing processes per target.
+# Usage: fuzz/run-long.sh [SECONDS (default 600)] [target ...]   (target: engine, work_file, ...)
+# A new input worth keeping as a seed is copied by hand into fuzz/corpus/<target>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-600}
+shift || true
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHALVORNE_FUZZ=ON \
+      -DHALVORNE_BUILD_UI=OFF -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_BUILD_TESTS=OFF >/dev/null
+cmake --build build-fuzz -j "$(nproc)"
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for f in build-fuzz/fuzz/fuzz_*; do [[ -x $f ]] && targets+=("${f##*/fuzz_}"); done
+fi
+
+failed=0
+for t in "${targets[@]}"; do
+  work=build-fuzz/long/$t
+  mkdir -p "$work/corpus" "$work/artifacts"
+  cp -rn "fuzz/corpus/$t/." "$work/corpus/" 2>/dev/null || true
+  fork=()
+  if [[ -n ${FUZZ_FORKS:-} ]]; then fork=(-fork="$FUZZ_FORKS"); fi
+  echo "== fuzz_$t for $seconds s"
+  if build-fuzz/fuzz/fuzz_"$t" "$work/corpus" "${fork[@]}" -max_total_time="$seconds" -timeout=10 \
+       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
+    echo "fuzz_$t: $(grep -Eo 'Done [0-9]+ runs' "$work/log" | tail -1), corpus $(ls "$work/corpus" | wc -l) inputs"
+  else
+    tail -n 40 "$work/log"
+    echo "fuzz_$t: FAILED; inputs in $work/artifacts"
+    failed=1
+  fi
+done
+exit "$failed"
