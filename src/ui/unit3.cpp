@@ -1,18 +1,268 @@
 #include "unit3.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "platform_errors.h"
+#include "printouts.h"
+#include "program.h"
+#include "rounding.h"
 #include "simulation.h"
+#include "unit1.h"
 
 TForm3* Form3 = nullptr;
 TSimState SimState;
 
-TForm3::TForm3() {}
-void TForm3::FormCreate() {}
-void TForm3::ShowForm() { show(); }
-void TForm3::ShowRunLabels() {}
-void TForm3::ShowQueueGrids() {}
-void TForm3::DrawRoad() {}
+namespace {
+
+QString Decimal(int64_t value) { return QString::number(value); }
+QString Rounded(double value) { return QString::fromStdString(RoundToText(value)); }
+
+}  // namespace
+
+TForm3::TForm3() {
+    setWindowTitle(QStringLiteral("Simulation"));
+    QFont designFont(QStringLiteral("MS Sans Serif"));
+    designFont.setPixelSize(11);
+    setFont(designFont);
+    resize(553, 572);
+
+    QWidget* c = Client();
+    c->installEventFilter(this);
+
+    Label29 = new TLabel(c, 8, 8, QStringLiteral("Timer Interval :"));
+    Label30 = new TLabel(c, 88, 8, QString());
+    ScrollBar1 = new TScrollBar(c, 256, 8, 281, 17);
+    ScrollBar1->SetRange(100, 2000);
+    ScrollBar1->setSingleStep(1);
+    ScrollBar1->setPageStep(20);
+    ScrollBar1->SetPosition(200);  // the design position; FormCreate sets the first interval
+    ScrollBar1->OnChange = [this] { ScrollBar1Change(); };
+
+    VehicleList = new TRunListModel(TRunListModel::lkVehicles, SimState, this);
+    PeopleList = new TRunListModel(TRunListModel::lkPeople, SimState, this);
+    StringGrid1 = new TRunListView(c);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setGeometry(8, 40, 257, 217);
+    StringGrid1->setModel(VehicleList);
+    StringGrid2 = new TRunListView(c);
+    StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
+    StringGrid2->setGeometry(280, 40, 257, 217);
+    StringGrid2->setModel(PeopleList);
+
+    struct TRow {
+        TLabel** Caption;
+        TLabel** Value;
+        int Top;
+        const char* Text;
+    };
+    const TRow firstColumn[] = {
+        {&Label1, &Label8, 264, "Hour :"},
+        {&Label2, &Label9, 288, "Minute :"},
+        {&Label3, &Label10, 312, "Number Of Vehicles :"},
+        {&Label4, &Label11, 336, "Number Of Cars :"},
+        {&Label5, &Label12, 360, "Number Of Buses :"},
+        {&Label6, &Label13, 384, "Number Of Lorries :"},
+        {&Label7, &Label14, 408, "Number Of People :"},
+    };
+    const TRow secondColumn[] = {
+        {&Label27, &Label28, 264, "Total Number Of Vehicles :"},
+        {&Label15, &Label21, 288, "Car Time On Road (Max) :"},
+        {&Label16, &Label22, 312, "Car Time On Road (Avg) :"},
+        {&Label17, &Label23, 336, "Cars On Road (Max) :"},
+        {&Label18, &Label24, 360, "Cars On Road (Avg) :"},
+        {&Label19, &Label25, 384, "Total Vehicle Length (Max) :"},
+        {&Label20, &Label26, 408, "Total Vehicle Length (Avg) :"},
+    };
+    for (const TRow& row : firstColumn) {
+        *row.Caption = new TLabel(c, 8, row.Top, QString::fromLatin1(row.Text));
+        *row.Value = new TLabel(c, 112, row.Top, QString());
+    }
+    for (const TRow& row : secondColumn) {
+        *row.Caption = new TLabel(c, 280, row.Top, QString::fromLatin1(row.Text));
+        *row.Value = new TLabel(c, 384, row.Top, QString());
+    }
+
+    Button4 = new TButton(c, 8, 440, 89, 25, QStringLiteral("Play"));
+    Button5 = new TButton(c, 96, 440, 89, 25, QStringLiteral("Reset"));
+    Button1 = new TButton(c, 184, 440, 177, 25, QStringLiteral("Close"));
+    Button3 = new TButton(c, 360, 440, 177, 25, QStringLiteral("Print Statistics"));
+    Button6 = new TButton(c, 8, 472, 89, 25, QStringLiteral("Day Chart"));
+    Button4->OnClick = [this] { Button4Click(); };
+    Button5->OnClick = [this] { Button5Click(); };
+    Button1->OnClick = [this] { Button1Click(); };
+    Button3->OnClick = [this] { Button3Click(); };
+    Button6->OnClick = [this] { Button6Click(); };
+    for (auto [control, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
+             {ScrollBar1, "ScrollBar1"}, {Button4, "Button4"}, {Button5, "Button5"}, {Button1, "Button1"},
+             {Button3, "Button3"}, {Button6, "Button6"}}) {
+        control->setObjectName(QString::fromLatin1(name));
+    }
+    TLabel* const labels[] = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,  Label8,
+                              Label9,  Label10, Label11, Label12, Label13, Label14, Label15, Label16,
+                              Label17, Label18, Label19, Label20, Label21, Label22, Label23, Label24,
+                              Label25, Label26, Label27, Label28, Label29, Label30};
+    for (size_t i = 0; i < std::size(labels); ++i) labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
+    // Tab order: Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset, Day Chart.
+    QWidget* tabOrder[] = {Button1, StringGrid1, StringGrid2, Button3, ScrollBar1, Button4, Button5, Button6};
+    for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    Timer1 = new TTimer(this);
+    Timer1->SetInterval(400);
+    Timer1->OnTimer = [this] { Timer1Timer(); };
+
+    OnClose = [this] { Button1Click(); };  // the close box acts as "Close"
+    DayChart = std::make_unique<TDayChartForm>();
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::FormCreate() {
+    // The vehicle lengths are the engine's constant table (5, 10, 10); nothing to fill.
+    Params.LorryPercent = 10;
+    Params.BusPercent = 10;
+    Params.MoveForward = 80;
+    Params.MoveVariation = 10;
+    Params.RoadLength = 1000;
+    Params.CrossingTime = 3;
+    ScrollBar1->SetPosition(400);
+}
+
+void TForm3::ShowForm() {
+    show();
+    activateWindow();
+}
+
+void TForm3::ShowRunLabels() {
+    const TSimStats& s = SimState.Stats;
+    Label8->SetCaption(Decimal(SimState.Hour));
+    Label9->SetCaption(Decimal(SimState.Minute));
+    Label10->SetCaption(Decimal(int64_t(SimState.LastVehicle) + 1));
+    Label11->SetCaption(Decimal(SimState.CarCount));
+    Label12->SetCaption(Decimal(SimState.BusCount));
+    Label13->SetCaption(Decimal(SimState.LorryCount));
+    Label14->SetCaption(Decimal(int64_t(SimState.LastPerson) + 1));
+    Label21->SetCaption(Decimal(s.MaxTimeOnRoad));
+    Label22->SetCaption(Rounded(s.AvgTimeOnRoad));
+    Label23->SetCaption(Decimal(s.MaxVehiclesOnRoad));
+    Label24->SetCaption(Rounded(s.AvgVehiclesOnRoad));
+    Label25->SetCaption(Decimal(s.MaxTotalLength));
+    Label26->SetCaption(Rounded(s.AvgTotalLength));
+    Label28->SetCaption(Decimal(s.TotalVehicles));
+}
+
+void TForm3::ShowQueueGrids() {
+    VehicleList->Refresh();
+    PeopleList->Refresh();
+}
+
+void TForm3::DrawRoad() {
+    const QColor road = Form1->palette().color(QPalette::Button);
+    std::array<QColor, 3> kinds;
+    for (size_t k = 0; k < kinds.size(); ++k) kinds[k] = ColorFromTColor(Form1->Appearance.Colours[1 + k]);
+    RoadRects = RoadRectangles(OuterWidth(), OuterHeight(), SimState, Params.RoadLength, road, kinds);
+    Client()->update();
+}
+
 void TForm3::LayoutRunLabels() {
-    ResetSimulation(SimState);
+    const TCanvas& canvas = Canvas;
+    int w1 = canvas.TextWidth(Label1->Caption());
+    for (TLabel* l : {Label2, Label3, Label4, Label5, Label6, Label7}) w1 = std::max(w1, canvas.TextWidth(l->Caption()));
+    for (TLabel* l : {Label8, Label9, Label10, Label11, Label12, Label13, Label14}) l->move(Label1->x() + w1 + 5, l->y());
+
+    int w2 = 0;
+    for (TLabel* l : {Label15, Label16, Label17, Label18, Label19, Label20, Label27}) {
+        w2 = std::max(w2, canvas.TextWidth(l->Caption()));
+    }
+    for (TLabel* l : {Label21, Label22, Label23, Label24, Label25, Label26, Label28}) {
+        l->move(Label15->x() + w2 + 5, l->y());
+    }
+    Label30->move(Label29->x() + canvas.TextWidth(Label29->Caption()) + 5, Label30->y());
+    PlaceDayChartButton();
+
+    ResetRun();
     RefreshRunDisplay();
 }
-void TForm3::RefreshRunDisplay() {}
+
+void TForm3::PlaceDayChartButton() {
+    // Under Play/Reset, clear of the rows above at any font; wide enough for its caption.
+    const int width = std::max(89, Canvas.TextWidth(Button6->Caption()) + 16);
+    const int height = std::max(25, Canvas.TextHeight(Button6->Caption()) + 8);
+    Button6->setGeometry(8, 472, width, height);
+}
+
+void TForm3::RefreshRunDisplay() {
+    ShowRunLabels();
+    ShowQueueGrids();
+    DrawRoad();
+}
+
+void TForm3::ResetRun() {
+    ResetSimulation(SimState);
+    DayChart->Clear();
+}
+
+void TForm3::ScrollBar1Change() {
+    Label30->SetCaption(Decimal(ScrollBar1->Position()) + QStringLiteral(" ms"));
+    Timer1->SetInterval(ScrollBar1->Position());
+}
+
+void TForm3::Timer1Timer() {
+    Timer1->SetEnabled(false);
+    // Once the clock reads 24:00 the day is over: no minute beyond it, the timer stays off.
+    if (!PauseRequested && SimState.Hour < 24) {
+        const bool crossingActiveBefore = SimState.CrossingActive;
+        const bool endOfDay = SimulationTick(SimState, Params, Form1->Schedule, ProgramRandom());
+        DayChart->RecordMinute(crossingActiveBefore, SimState);
+        RefreshRunDisplay();
+        if (!endOfDay) Timer1->SetEnabled(true);
+    }
+    PauseRequested = false;
+}
+
+void TForm3::Button4Click() {
+    if (Button4->Caption() == QLatin1String("Pause")) {
+        PauseRequested = true;
+        Button4->SetCaption(QStringLiteral("Play"));
+    } else {
+        PauseRequested = false;
+        Timer1->SetEnabled(true);
+        Button4->SetCaption(QStringLiteral("Pause"));
+    }
+}
+
+void TForm3::Button5Click() {
+    ResetRun();
+    RefreshRunDisplay();
+    PauseRequested = true;
+}
+
+void TForm3::Button1Click() {
+    ResetRun();
+    RefreshRunDisplay();
+    Button4->SetCaption(QStringLiteral("Play"));
+    Timer1->SetEnabled(false);
+    hide();
+    Form1->show();
+}
+
+void TForm3::Button3Click() { PrintStatistics(Form1->WorkFile, SimState.Stats); }
+
+void TForm3::Button6Click() {
+    DayChart->show();
+    DayChart->activateWindow();
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    // The road drawing is kept and painted again whenever the client area repaints.
+    if (watched == Client() && event->type() == QEvent::Paint) {
+        QPainter painter(Client());
+        for (const TRoadRect& r : RoadRects) PaintRoadRect(painter, r);
+        return true;
+    }
+    return TForm::eventFilter(watched, event);
+}

@@ -1,24 +1,101 @@
 #pragma once
 // Unit3: the simulation window - the run's display and its run control.
 
-#include <QWidget>
+#include <memory>
+#include <vector>
 
+#include "day_chart.h"
+#include "platform_controls.h"
+#include "platform_form.h"
+#include "road_drawing.h"
+#include "run_lists.h"
 #include "sim_types.h"
 
-class TForm3 : public QWidget {
+class TForm3 : public TForm {
 public:
     TForm3();
+    ~TForm3() override;
     void FormCreate();
 
     TSimParams Params;
     bool PauseRequested = false;
 
+    // Shows the window (centred the first time, afterwards where it was left) and brings it up.
     void ShowForm();
     void ShowRunLabels();
     void ShowQueueGrids();
     void DrawRoad();
     void LayoutRunLabels();
     void RefreshRunDisplay();
+
+    void ScrollBar1Change();
+    void Timer1Timer();
+    void Button4Click();  // Play/Pause
+    void Button5Click();  // Reset
+    void Button1Click();  // Close
+    void Button3Click();  // Print Statistics
+    void Button6Click();  // Day Chart
+
+    // The road and bars of the last DrawRoad, shown again at every repaint.
+    const std::vector<TRoadRect>& RoadDrawing() const { return RoadRects; }
+
+    // Caption labels (left) and value labels (right) of the two columns.
+    TLabel* Label1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label9 = nullptr;
+    TLabel* Label10 = nullptr;
+    TLabel* Label11 = nullptr;
+    TLabel* Label12 = nullptr;
+    TLabel* Label13 = nullptr;
+    TLabel* Label14 = nullptr;
+    TLabel* Label15 = nullptr;
+    TLabel* Label16 = nullptr;
+    TLabel* Label17 = nullptr;
+    TLabel* Label18 = nullptr;
+    TLabel* Label19 = nullptr;
+    TLabel* Label20 = nullptr;
+    TLabel* Label21 = nullptr;
+    TLabel* Label22 = nullptr;
+    TLabel* Label23 = nullptr;
+    TLabel* Label24 = nullptr;
+    TLabel* Label25 = nullptr;
+    TLabel* Label26 = nullptr;
+    TLabel* Label27 = nullptr;
+    TLabel* Label28 = nullptr;
+    TLabel* Label29 = nullptr;
+    TLabel* Label30 = nullptr;
+
+    TRunListView* StringGrid1 = nullptr;  // vehicles on the road
+    TRunListView* StringGrid2 = nullptr;  // people waiting
+    TRunListModel* VehicleList = nullptr;
+    TRunListModel* PeopleList = nullptr;
+
+    TScrollBar* ScrollBar1 = nullptr;
+    TButton* Button4 = nullptr;
+    TButton* Button5 = nullptr;
+    TButton* Button1 = nullptr;
+    TButton* Button3 = nullptr;
+    TButton* Button6 = nullptr;  // "Day Chart"
+    TTimer* Timer1 = nullptr;
+
+    // The day chart of the current run; lives as long as this window.
+    std::unique_ptr<TDayChartForm> DayChart;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ResetSimulation plus forgetting the charted minutes of the old run.
+    void ResetRun();
+    void PlaceDayChartButton();
+
+    std::vector<TRoadRect> RoadRects;
 };
 
 extern TForm3* Form3;

@@ -1,0 +1,249 @@
+// The simulation window's display: value labels, the two lists, the road drawing, the
+// label layout for the window font and the place of the "Day Chart" button.
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "program.h"
+#include "rounding.h"
+#include "simulation.h"
+#include "unit1.h"
+#include "unit3.h"
+
+class DisplayTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir Dir;
+
+    static void OpenWindow(const QFont& font) {
+        Form3->ShowForm();
+        Form3->setFont(font);
+        Form3->ShowQueueGrids();
+        Form3->LayoutRunLabels();
+    }
+    static QFont DesignFont() {
+        QFont f(QStringLiteral("MS Sans Serif"));
+        f.setPixelSize(11);
+        return f;
+    }
+    static void RunMinutes(int n) {
+        for (int i = 0; i < n; ++i) {
+            Form3->Button4->SetCaption(QStringLiteral("Pause"));
+            Form3->PauseRequested = false;
+            Form3->Timer1Timer();
+        }
+    }
+    static QStringList ValueLabels() {
+        QStringList texts;
+        for (TLabel* l : {Form3->Label8, Form3->Label9, Form3->Label10, Form3->Label11, Form3->Label12,
+                          Form3->Label13, Form3->Label14, Form3->Label21, Form3->Label22, Form3->Label23,
+                          Form3->Label24, Form3->Label25, Form3->Label26, Form3->Label28}) {
+            texts << l->Caption();
+        }
+        return texts;
+    }
+    static QStringList ExpectedLabels() {
+        const TSimState& s = SimState;
+        const auto round = [](double v) { return QString::fromStdString(RoundToText(v)); };
+        return {QString::number(s.Hour),
+                QString::number(s.Minute),
+                QString::number(s.LastVehicle + 1),
+                QString::number(s.CarCount),
+                QString::number(s.BusCount),
+                QString::number(s.LorryCount),
+                QString::number(s.LastPerson + 1),
+                QString::number(s.Stats.MaxTimeOnRoad),
+                round(s.Stats.AvgTimeOnRoad),
+                QString::number(s.Stats.MaxVehiclesOnRoad),
+                round(s.Stats.AvgVehiclesOnRoad),
+                QString::number(s.Stats.MaxTotalLength),
+                round(s.Stats.AvgTotalLength),
+                QString::number(s.Stats.TotalVehicles)};
+    }
+    static QString Cell(TRunListView* view, int row, int col) {
+        return view->model()->data(view->model()->index(row, col)).toString();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(Dir.isValid());
+        QVERIFY(QDir::setCurrent(Dir.path()));
+        CreateForms();
+        QVERIFY(Form1 && Form3);
+        for (THourDemand& h : Form1->Schedule) h = {40, 120};
+        ProgramRandom().Seed(7);
+    }
+
+    void init() {
+        Form3->SetOuterSize(553, 572);
+        OpenWindow(DesignFont());
+    }
+    void cleanup() { Form3->Button1Click(); }
+
+    void labelsAfterReset() {
+        QCOMPARE(ValueLabels(), QStringList(14, QStringLiteral("0")));
+        QCOMPARE(Form3->windowTitle(), QStringLiteral("Simulation"));
+    }
+
+    void labelsAtFivePastSeven() {
+        RunMinutes(7 * 60 + 5);
+        QCOMPARE(Form3->Label8->Caption(), QStringLiteral("7"));
+        QCOMPARE(Form3->Label9->Caption(), QStringLiteral("5"));
+        QVERIFY(SimState.LastVehicle >= 0);
+        QCOMPARE(ValueLabels(), ExpectedLabels());
+    }
+
+    void listsAfterReset() {
+        QCOMPARE(Form3->StringGrid1->model()->rowCount(), 1);
+        QCOMPARE(Form3->StringGrid1->model()->columnCount(), 3);
+        QCOMPARE(Form3->StringGrid2->model()->rowCount(), 1);
+        QCOMPARE(Form3->StringGrid2->model()->columnCount(), 2);
+        QCOMPARE(Cell(Form3->StringGrid1, 0, 0), QStringLiteral("Car No."));
+        QCOMPARE(Cell(Form3->StringGrid1, 0, 1), QStringLiteral("Type"));
+        QCOMPARE(Cell(Form3->StringGrid1, 0, 2), QStringLiteral("Position"));
+        QCOMPARE(Cell(Form3->StringGrid2, 0, 0), QStringLiteral("Person No."));
+        QCOMPARE(Cell(Form3->StringGrid2, 0, 1), QStringLiteral("Waittime"));
+    }
+
+    void listRowsFollowTheRun() {
+        int sawPeople = 0;
+        for (int minute = 0; minute < 180; ++minute) {
+            RunMinutes(1);
+            TRunListView* v = Form3->StringGrid1;
+            QCOMPARE(v->model()->rowCount(), SimState.LastVehicle + 2);
+            for (int i = 0; i <= SimState.LastVehicle; ++i) {
+                QCOMPARE(Cell(v, i + 1, 0), QString::number(i));
+                QCOMPARE(Cell(v, i + 1, 1), QString::number(SimState.Vehicles[i].Kind));
+                QCOMPARE(Cell(v, i + 1, 2), QString::number(SimState.Vehicles[i].Position));
+            }
+            TRunListView* p = Form3->StringGrid2;
+            QCOMPARE(p->model()->rowCount(), SimState.LastPerson + 2);
+            for (int k = 0; k <= SimState.LastPerson; ++k) {
+                QCOMPARE(Cell(p, k + 1, 0), QString::number(k));
+                QCOMPARE(Cell(p, k + 1, 1), QString::number(SimState.WaitTimes[static_cast<size_t>(k)]));
+            }
+            sawPeople = std::max(sawPeople, SimState.LastPerson + 1);
+        }
+        QVERIFY(sawPeople >= 2);
+        // The newest vehicle is the last row: it entered at the start of the road this minute or later.
+        const int last = SimState.LastVehicle;
+        QVERIFY(last >= 1);
+        QVERIFY(SimState.Vehicles[last].Position <= SimState.Vehicles[0].Position);
+        QVERIFY(SimState.Vehicles[last].TimeOnRoad <= SimState.Vehicles[0].TimeOnRoad);
+    }
+
+    void listLook() {
+        for (TRunListView* v : {Form3->StringGrid1, Form3->StringGrid2}) {
+            QCOMPARE(v->horizontalHeader()->defaultSectionSize(), 64);
+            QCOMPARE(v->verticalHeader()->defaultSectionSize(), 24);
+            QVERIFY(!v->horizontalHeader()->isVisible());
+            QVERIFY(!v->verticalHeader()->isVisible());
+            const QModelIndex fixed = v->model()->index(0, 0);
+            const QModelIndex heading = v->model()->index(0, 1);
+            QCOMPARE(v->model()->flags(fixed), Qt::ItemFlags(Qt::NoItemFlags));
+            QVERIFY(!(v->model()->flags(heading) & Qt::ItemIsEditable));
+            QVERIFY(v->model()->data(fixed, Qt::BackgroundRole).isValid());
+            QVERIFY(!v->model()->data(heading, Qt::BackgroundRole).isValid());
+        }
+        QCOMPARE(Form3->StringGrid1->objectName(), QStringLiteral("StringGrid1"));
+        QCOMPARE(Form3->StringGrid2->objectName(), QStringLiteral("StringGrid2"));
+        QCOMPARE(Form3->StringGrid1->geometry(), QRect(8, 40, 257, 217));
+        QCOMPARE(Form3->StringGrid2->geometry(), QRect(280, 40, 257, 217));
+    }
+
+    void roadAtTheDesignSize() {
+        QCOMPARE(Form3->OuterWidth(), 553);
+        QCOMPARE(Form3->OuterHeight(), 572);
+        RunMinutes(30);
+        const std::vector<TRoadRect>& rects = Form3->RoadDrawing();
+        QCOMPARE(rects.size(), static_cast<size_t>(SimState.LastVehicle + 2));
+        QCOMPARE(QRect(QPoint(rects[0].Left, rects[0].Top), QPoint(rects[0].Right, rects[0].Bottom)),
+                 QRect(QPoint(55, 515), QPoint(518, 535)));
+        QCOMPARE(rects[0].Fill, Form1->palette().color(QPalette::Button));
+        for (int i = 0; i <= SimState.LastVehicle; ++i) {
+            const TVehicle& v = SimState.Vehicles[i];
+            const TRoadRect& r = rects[static_cast<size_t>(i) + 1];
+            QCOMPARE(r.Right - r.Left, v.Kind == vkCar ? 2 : 4);
+            QCOMPARE(r.Fill, ColorFromTColor(Form1->Appearance.Colours[1 + static_cast<size_t>(v.Kind)]));
+        }
+        Form3->Params.RoadLength = 5000;
+        Form3->DrawRoad();
+        for (size_t i = 1; i < Form3->RoadDrawing().size(); ++i) {
+            const TRoadRect& r = Form3->RoadDrawing()[i];
+            QCOMPARE(r.Right - r.Left, 1);
+        }
+        Form3->Params.RoadLength = 1000;
+    }
+
+    // The road is kept and painted again on every repaint, not lost with it.
+    void roadSurvivesRepaint() {
+        RunMinutes(5);
+        Form3->Client()->repaint();
+        const QImage shot = Form3->Client()->grab().toImage();
+        QCOMPARE(QColor(shot.pixel(300, 515)), QColor(Qt::black));
+        QCOMPARE(QColor(shot.pixel(300, 525)), Form1->palette().color(QPalette::Button));
+    }
+
+    void valueLabelLefts_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("design font") << DesignFont();
+        QTest::newRow("Times 14") << QFont(QStringLiteral("Times New Roman"), 14);
+        QTest::newRow("Times 10 bold") << QFont(QStringLiteral("Times New Roman"), 10, QFont::Bold);
+    }
+    void valueLabelLefts() {
+        QFETCH(QFont, font);
+        OpenWindow(font);
+        const QFontMetrics m(font);
+        int w1 = 0;
+        for (const char* t : {"Hour :", "Minute :", "Number Of Vehicles :", "Number Of Cars :", "Number Of Buses :",
+                              "Number Of Lorries :", "Number Of People :"}) {
+            w1 = std::max(w1, m.horizontalAdvance(QString::fromLatin1(t)));
+        }
+        int w2 = 0;
+        for (const char* t : {"Car Time On Road (Max) :", "Car Time On Road (Avg) :", "Cars On Road (Max) :",
+                              "Cars On Road (Avg) :", "Total Vehicle Length (Max) :", "Total Vehicle Length (Avg) :",
+                              "Total Number Of Vehicles :"}) {
+            w2 = std::max(w2, m.horizontalAdvance(QString::fromLatin1(t)));
+        }
+        for (TLabel* l : {Form3->Label8, Form3->Label9, Form3->Label10, Form3->Label11, Form3->Label12,
+                          Form3->Label13, Form3->Label14}) {
+            QCOMPARE(l->x(), 8 + w1 + 5);
+        }
+        for (TLabel* l : {Form3->Label21, Form3->Label22, Form3->Label23, Form3->Label24, Form3->Label25,
+                          Form3->Label26, Form3->Label28}) {
+            QCOMPARE(l->x(), 280 + w2 + 5);
+        }
+        QCOMPARE(Form3->Label30->x(), 8 + m.horizontalAdvance(QStringLiteral("Timer Interval :")) + 5);
+        // Rows stay where they are.
+        QCOMPARE(Form3->Label14->y(), 408);
+        QCOMPARE(Form3->Label28->y(), 264);
+        QCOMPARE(Form3->Label30->y(), 8);
+    }
+
+    void dayChartButtonClear_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("design font") << DesignFont();
+        QTest::newRow("Times 14") << QFont(QStringLiteral("Times New Roman"), 14);
+        QTest::newRow("Sans 14 bold") << QFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
+    }
+    void dayChartButtonClear() {
+        QFETCH(QFont, font);
+        OpenWindow(font);
+        RunMinutes(1);  // value labels with text
+        QCOMPARE(Form3->Button6->Caption(), QStringLiteral("Day Chart"));
+        const QRect button = Form3->Button6->geometry();
+        QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Day Chart")) < button.width());
+        const QList<QWidget*> controls = Form3->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        QVERIFY(controls.size() >= 30 + 2 + 5 + 1);
+        for (QWidget* w : controls) {
+            if (w == Form3->Button6) continue;
+            QVERIFY2(!w->geometry().intersects(button), qPrintable(w->objectName()));
+        }
+    }
+};
+
+QTEST_MAIN(DisplayTest)
+#include "unit3_display_test.moc"
