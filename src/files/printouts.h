@@ -1,6 +1,8 @@
 #pragma once
 // The two plain-text print-outs on the default printer, each one print job.
 
+#include <cstddef>  // sim_types.h uses size_t without including it
+
 #include "sim_types.h"
 #include "work_file.h"
 

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <cstddef>  // sim_types.h uses size_t without including it
+
 #include "sim_types.h"
 #include "work_file.h"
 

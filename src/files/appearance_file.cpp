@@ -1,0 +1,69 @@
+#include "appearance_file.h"
+
+#include "integer_text.h"
+
+namespace {
+
+// The first `maxChars` characters of a UTF-8 text.
+std::string FirstChars(const std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (!continuation && chars++ == maxChars) return text.substr(0, i);
+    }
+    return text;
+}
+
+int32_t ReadIntegerLine(TWorkFile& file) {
+    const std::string text = file.ReadLine();
+    const auto value = IntegerTextValue(text);
+    if (!value) throw NotValidIntegerError(text, file.LastReadLine());
+    return *value;
+}
+
+void WriteAppearanceLines(TWorkFile& file, const std::string& fileName, const std::array<int32_t, 4>& colours,
+                          int32_t fontColour, const std::string& fontName, int32_t fontSize) {
+    TWorkFileGuard guard(file);
+    file.OpenWrite(fileName);
+    for (const int32_t colour : colours) {
+        file.Write(colour);
+        file.WriteLine();
+    }
+    file.Write(fontColour);
+    file.WriteLine();
+    file.Write(fontName);
+    file.WriteLine();
+    file.Write(fontSize);
+    file.WriteLine();
+    file.Close();
+}
+
+}  // namespace
+
+void LoadAppearance(TWorkFile& file, TAppearanceRead& read, const std::string& fileName) {
+    TWorkFileGuard guard(file);
+    try {
+        file.OpenRead(fileName);
+    } catch (const TFileError&) {
+        WriteDefaultAppearance(file, fileName);
+        file.OpenRead(fileName);
+    }
+    for (int32_t& colour : read.Colours) {
+        colour = file.ReadInteger();
+        ++read.ColoursRead;
+    }
+    read.FontColour = ReadIntegerLine(file);
+    std::string name = file.ReadLine();
+    if (!name.empty()) read.FontName = FirstChars(name, FontNameMaxChars);
+    read.FontSize = ReadIntegerLine(file);
+    file.Close();
+}
+
+void WriteDefaultAppearance(TWorkFile& file, const std::string& fileName) {
+    WriteAppearanceLines(file, fileName, DefaultColours, DefaultFontColour, DefaultFontName, DefaultFontSize);
+}
+
+void SaveAppearance(TWorkFile& file, const std::array<int32_t, 4>& colours, int32_t fontColour,
+                    const std::string& fontName, int32_t fontSize, const std::string& fileName) {
+    WriteAppearanceLines(file, fileName, colours, fontColour, fontName, fontSize);
+}

@@ -1,0 +1,378 @@
+#include "work_file.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "integer_text.h"
+
+namespace {
+
+constexpr size_t ReadChunk = 4096;
+constexpr size_t WriteChunk = 8192;
+constexpr size_t MaxIntegerWord = 32;
+constexpr size_t NameMax = 255;
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A name beside `target` that nobody uses yet; the caller creates it with O_EXCL.
+std::string TemporaryName(const std::string& target, uint64_t salt) {
+    static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix = ".tmp-";
+    for (int i = 0; i < 8; ++i) {
+        suffix += Digits[salt % 36];
+        salt /= 36;
+    }
+    const auto slash = target.find_last_of('/');
+    const size_t baseLength = slash == std::string::npos ? target.size() : target.size() - slash - 1;
+    if (baseLength + suffix.size() <= NameMax) return target + suffix;
+    // The name would grow too long: a short hidden name in the same folder.
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    return folder + ".halvorne" + suffix;
+}
+
+uint64_t RandomSalt() {
+    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
+    return generator();
+}
+
+// Writes all of `bytes` to `fd`; 0 or the errno of the failure.
+int WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+void SyncFolder(const std::string& path) {
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The rename is done; a folder that cannot be synced (some file systems) changes nothing.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+TFileError::TFileError(const std::string& message, int line) : std::runtime_error(message), Line(line) {}
+
+TFileError NotValidIntegerError(const std::string& text, int line) {
+    return TFileError("'" + text + "' is not a valid integer value", line);
+}
+
+std::string FileErrorMessage(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+        return FileNotFoundMessage;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        return FileAccessDeniedMessage;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP:
+        return InvalidFilenameMessage;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return DiskFullMessage;
+    default:
+        return std::strerror(errorNumber);
+    }
+}
+
+TWorkFile::TWorkFile(TPrinterDevice* printer) : Printer(printer) {}
+
+TWorkFile::~TWorkFile() { Abort(); }
+
+bool TWorkFile::IsOpen() const { return Mode != TMode::Closed; }
+
+int TWorkFile::Fault(TWriteStep step) const { return FaultHook ? FaultHook(step) : 0; }
+
+void TWorkFile::OpenRead(const std::string& path) {
+    Abort();
+    if (path.empty()) throw TFileError(InvalidFilenameMessage);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw TFileError(FileErrorMessage(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw TFileError(FileErrorMessage(EISDIR));
+    }
+    Fd = fd;
+    Path = path;
+    InBuffer.clear();
+    InPos = 0;
+    AtEnd = false;
+    CurrentLine = 1;
+    LastLine = 0;
+    Mode = TMode::Reading;
+}
+
+void TWorkFile::OpenWrite(const std::string& path) {
+    Abort();
+    if (path.empty()) throw TFileError(InvalidFilenameMessage);
+
+    // A link is followed, so the link stays and the file it names is replaced.
+    std::string target = path;
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) throw TFileError(FileErrorMessage(errno));
+    if (exists && S_ISDIR(info.st_mode)) throw TFileError(FileErrorMessage(EISDIR));
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or pipe cannot be replaced: write into it as it is.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) throw TFileError(FileErrorMessage(errno));
+        Fd = fd;
+        Path = path;
+        TargetPath = target;
+        TemporaryPath.clear();
+        OutBuffer.clear();
+        Mode = TMode::Writing;
+        return;
+    }
+    // Replacing must not get round a file that may not be written.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw TFileError(FileErrorMessage(errno));
+
+    int fd = -1;
+    std::string temporary;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporaryName(target, RandomSalt());
+        if (const int injected = Fault(TWriteStep::CreateTemporary)) {
+            errno = injected;
+            break;
+        }
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) throw TFileError(FileErrorMessage(errno));
+    if (exists) {
+        // Keep the replaced file's permissions and, where allowed, its owner.
+        (void)::fchmod(fd, info.st_mode & 07777);
+        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)::fchown(fd, info.st_uid, info.st_gid);
+    }
+    Fd = fd;
+    Path = path;
+    TargetPath = target;
+    TemporaryPath = temporary;
+    OutBuffer.clear();
+    Mode = TMode::Writing;
+}
+
+void TWorkFile::OpenPrinter() {
+    Abort();
+    if (!Printer) {
+        if (!OwnedPrinter) OwnedPrinter = std::make_unique<TCupsPrinter>();
+        Printer = OwnedPrinter.get();
+    }
+    Printer->StartJob();
+    OutBuffer.clear();
+    Mode = TMode::Printing;
+}
+
+void TWorkFile::RequireReading() const {
+    if (Mode != TMode::Reading) throw TFileError(FileNotOpenForInputMessage);
+}
+
+void TWorkFile::RequireOutput() const {
+    if (Mode != TMode::Writing && Mode != TMode::Printing) throw TFileError(FileNotOpenForOutputMessage);
+}
+
+void TWorkFile::FillBuffer() {
+    if (InPos < InBuffer.size() || AtEnd) return;
+    InBuffer.resize(ReadChunk);
+    InPos = 0;
+    for (;;) {
+        const ssize_t n = ::read(Fd, InBuffer.data(), ReadChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            InBuffer.clear();
+            Abort();
+            throw TFileError(FileErrorMessage(error), CurrentLine);
+        }
+        InBuffer.resize(static_cast<size_t>(n));
+        if (n == 0) AtEnd = true;
+        return;
+    }
+}
+
+int TWorkFile::PeekChar() {
+    FillBuffer();
+    if (InPos >= InBuffer.size()) return -1;
+    return static_cast<unsigned char>(InBuffer[InPos]);
+}
+
+int TWorkFile::GetChar() {
+    const int c = PeekChar();
+    if (c >= 0) {
+        ++InPos;
+        if (c == '\n') ++CurrentLine;
+    }
+    return c;
+}
+
+std::string TWorkFile::ReadLine() {
+    RequireReading();
+    LastLine = CurrentLine;
+    std::string line;
+    for (int c = GetChar(); c >= 0 && c != '\n'; c = GetChar()) {
+        if (c != '\r') line += static_cast<char>(c);
+    }
+    return line;
+}
+
+int32_t TWorkFile::ReadInteger() {
+    RequireReading();
+    int c = PeekChar();
+    while (c >= 0 && c <= 32) {
+        GetChar();
+        c = PeekChar();
+    }
+    LastLine = CurrentLine;
+    if (c < 0) return 0;
+    std::string word;
+    while (c > 32 && word.size() < MaxIntegerWord) {
+        word += static_cast<char>(GetChar());
+        c = PeekChar();
+    }
+    const auto value = IntegerTextValue(word);
+    if (!value) throw TFileError(InvalidNumericInputMessage, LastLine);
+    for (c = GetChar(); c >= 0 && c != '\n'; c = GetChar()) {
+    }
+    return *value;
+}
+
+void TWorkFile::Write(std::string_view text) {
+    RequireOutput();
+    OutBuffer.append(text);
+    if (OutBuffer.size() >= WriteChunk) FlushOutput();
+}
+
+void TWorkFile::Write(char c) { Write(std::string_view(&c, 1)); }
+
+void TWorkFile::Write(int32_t value) {
+    char digits[16];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    Write(std::string_view(digits, static_cast<size_t>(result.ptr - digits)));
+}
+
+void TWorkFile::WriteLine() { Write(std::string_view("\r\n")); }
+
+void TWorkFile::FailWrite(int errorNumber) {
+    Abort();
+    throw TFileError(FileErrorMessage(errorNumber));
+}
+
+void TWorkFile::FlushOutput() {
+    if (OutBuffer.empty()) return;
+    if (Mode == TMode::Printing) {
+        try {
+            Printer->Write(OutBuffer);
+        } catch (...) {
+            Abort();
+            throw;
+        }
+    } else {
+        int error = Fault(TWriteStep::Write);
+        if (!error) error = WriteAll(Fd, OutBuffer);
+        if (error) FailWrite(error);
+    }
+    OutBuffer.clear();
+}
+
+void TWorkFile::Close() {
+    switch (Mode) {
+    case TMode::Closed:
+        return;
+    case TMode::Reading:
+        ::close(Fd);
+        Fd = -1;
+        Mode = TMode::Closed;
+        return;
+    case TMode::Printing:
+        FlushOutput();
+        try {
+            Printer->EndJob();
+        } catch (...) {
+            Abort();
+            throw;
+        }
+        Mode = TMode::Closed;
+        return;
+    case TMode::Writing:
+        break;
+    }
+
+    FlushOutput();
+    if (TemporaryPath.empty()) {
+        const int result = ::close(Fd);
+        const int error = result != 0 ? errno : 0;
+        Fd = -1;
+        Mode = TMode::Closed;
+        if (error && error != EINTR) throw TFileError(FileErrorMessage(error));
+        return;
+    }
+    int error = Fault(TWriteStep::Sync);
+    if (!error && ::fsync(Fd) != 0) error = errno;
+    if (error) FailWrite(error);
+    const int result = ::close(Fd);
+    Fd = -1;
+    if (result != 0 && errno != EINTR) FailWrite(errno);
+    error = Fault(TWriteStep::Rename);
+    if (!error && ::rename(TemporaryPath.c_str(), TargetPath.c_str()) != 0) error = errno;
+    if (error) FailWrite(error);
+    TemporaryPath.clear();
+    Mode = TMode::Closed;
+    SyncFolder(TargetPath);
+}
+
+void TWorkFile::Abort() noexcept {
+    switch (Mode) {
+    case TMode::Closed:
+        break;
+    case TMode::Reading:
+    case TMode::Writing:
+        if (Fd >= 0) ::close(Fd);
+        if (!TemporaryPath.empty()) ::unlink(TemporaryPath.c_str());
+        break;
+    case TMode::Printing:
+        Printer->CancelJob();
+        break;
+    }
+    Fd = -1;
+    TemporaryPath.clear();
+    OutBuffer.clear();
+    InBuffer.clear();
+    InPos = 0;
+    Mode = TMode::Closed;
+}
