@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "batch_options.h"
+#include "batch_test_support.h"
+
+namespace {
+
+TBatchOptions Parsed(const std::vector<std::string>& args) {
+    const TParsedCommandLine p = ParseBatchOptions(args);
+    const auto* options = std::get_if<TBatchOptions>(&p);
+    if (!options) {
+        ADD_FAILURE() << "not parsed as options";
+        return {};
+    }
+    return *options;
+}
+
+}  // namespace
+
+TEST(BatchOptions, DefaultsLeaveSeedAndThreadsToTheRun) {
+    const TBatchOptions o = Parsed({"a.Sim"});
+    EXPECT_EQ(o.ScenarioFile, "a.Sim");
+    EXPECT_FALSE(o.Seed.has_value());
+    EXPECT_EQ(o.Replications, 1u);
+    EXPECT_EQ(o.Threads, 0u);
+    EXPECT_TRUE(o.TraceFile.empty());
+    EXPECT_EQ(o.Format, TSummaryFormat::Text);
+    EXPECT_EQ(o.Progress, TProgressMode::Auto);
+}
+
+TEST(BatchOptions, ReadsEveryOptionInBothSpellings) {
+    const TBatchOptions o = Parsed({"--seed", "4294967295", "--replications=30", "--threads", "4", "--trace=-",
+                                    "--format", "json", "--no-progress", "s.Sim"});
+    EXPECT_EQ(o.Seed, 4294967295u);
+    EXPECT_EQ(o.Replications, 30u);
+    EXPECT_EQ(o.Threads, 4u);
+    EXPECT_EQ(o.TraceFile, "-");
+    EXPECT_EQ(o.Format, TSummaryFormat::Json);
+    EXPECT_EQ(o.Progress, TProgressMode::Off);
+    EXPECT_EQ(Parsed({"--seed=0", "--progress", "--format=csv", "s.Sim"}).Seed, 0u);
+    EXPECT_EQ(Parsed({"--progress", "s.Sim"}).Progress, TProgressMode::On);
+    EXPECT_EQ(Parsed({"--", "--odd.Sim"}).ScenarioFile, "--odd.Sim");
+}
+
+TEST(BatchOptions, HelpAndVersionWinOverEverythingElse) {
+    EXPECT_EQ(std::get<TInfoRequest>(ParseBatchOptions({"--help"})), TInfoRequest::Help);
+    EXPECT_EQ(std::get<TInfoRequest>(ParseBatchOptions({"--seed", "1", "--version"})), TInfoRequest::Version);
+}
+
+TEST(BatchOptions, UsageErrorsNameTheProblem) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{}, "no scenario file given"},
+        {{"a.Sim", "b.Sim"}, "more than one scenario file: b.Sim"},
+        {{"--speed", "3", "a.Sim"}, "unknown option: --speed"},
+        {{"a.Sim", "--seed"}, "missing value after --seed"},
+        {{"--seed", "-1", "a.Sim"}, "--seed needs a whole number from 0 to 4294967295, not '-1'"},
+        {{"--seed", "4294967296", "a.Sim"}, "--seed needs a whole number from 0 to 4294967295, not '4294967296'"},
+        {{"--seed", "0x10", "a.Sim"}, "--seed needs a whole number from 0 to 4294967295, not '0x10'"},
+        {{"--seed", " 5", "a.Sim"}, "--seed needs a whole number from 0 to 4294967295, not ' 5'"},
+        {{"--seed=", "a.Sim"}, "--seed needs a whole number from 0 to 4294967295, not ''"},
+        {{"--replications", "0", "a.Sim"}, "--replications needs a whole number from 1 to 4294967295, not '0'"},
+        {{"--threads", "0", "a.Sim"}, "--threads needs a whole number from 1 to 1024, not '0'"},
+        {{"--threads", "1025", "a.Sim"}, "--threads needs a whole number from 1 to 1024, not '1025'"},
+        {{"--format", "xml", "a.Sim"}, "--format needs text, json or csv, not 'xml'"},
+        {{"--trace=", "a.Sim"}, "--trace needs a file name or \"-\""},
+        {{"--progress=yes", "a.Sim"}, "unknown option: --progress=yes"},
+    };
+    for (const Case& c : cases) {
+        const TParsedCommandLine p = ParseBatchOptions(c.args);
+        const auto* error = std::get_if<TUsageError>(&p);
+        ASSERT_NE(error, nullptr) << c.message;
+        EXPECT_EQ(error->Message, c.message);
+    }
+}
+
+TEST(BatchOptions, AUsageErrorPrintsTheUsageAndExitsWithTwo) {
+    const TRunResult r = RunBatchExecutable({"--replications", "many", DataFile("example.Sim")});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(r.Out.empty());
+    EXPECT_EQ(r.Err, "halvorne-batch: --replications needs a whole number from 1 to 4294967295, not 'many'\n\n" +
+                         BatchUsage());
+    const TRunResult help = RunBatchExecutable({"--help"});
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Out, BatchUsage());
+    const TRunResult version = RunBatchExecutable({"--version"});
+    EXPECT_EQ(version.Status, 0);
+    EXPECT_EQ(version.Out.rfind("halvorne-batch ", 0), 0u);
+}

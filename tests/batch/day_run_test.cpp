@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "batch_runner.h"
+#include "batch_test_support.h"
+#include "day_run.h"
+#include "simulation.h"
+#include "trace.h"
+
+namespace {
+
+struct TNamedScenario {
+    const char* Name;
+    TSimParams Params;
+    TDaySchedule Schedule;
+};
+
+TDaySchedule Flat(int32_t cars, int32_t people) {
+    TDaySchedule s;
+    s.fill(THourDemand{people, cars});
+    return s;
+}
+
+std::vector<TNamedScenario> Scenarios() {
+    TSimParams example;
+    TDaySchedule exampleSchedule{};
+    LoadForTest(DataFile("example.Sim"), example, exampleSchedule);
+    TSimParams quick;  // the shortest road and the longest steps: the most exits per minute
+    quick.RoadLength = 500;
+    quick.MoveForward = 200;
+    quick.MoveVariation = 20;
+    quick.CrossingTime = 10;
+    TSimParams slow;  // the longest road and the shortest steps: vehicles stay long
+    slow.RoadLength = 5000;
+    slow.MoveForward = 50;
+    slow.MoveVariation = 2;
+    slow.LorryPercent = 0;
+    slow.BusPercent = 100;
+    return {{"example", example, exampleSchedule},
+            {"max demand", TSimParams{}, Flat(1000, 1000)},
+            {"quick road", quick, Flat(1000, 30)},
+            {"slow road", slow, Flat(300, 0)}};
+}
+
+void ExpectSameFigures(const TDayFigures& a, const TDayFigures& b) {
+    EXPECT_EQ(a.Stats.TotalVehicles, b.Stats.TotalVehicles);
+    EXPECT_EQ(a.Stats.MaxTimeOnRoad, b.Stats.MaxTimeOnRoad);
+    EXPECT_EQ(a.Stats.AvgTimeOnRoad, b.Stats.AvgTimeOnRoad);
+    EXPECT_EQ(a.Stats.MaxVehiclesOnRoad, b.Stats.MaxVehiclesOnRoad);
+    EXPECT_EQ(a.Stats.AvgVehiclesOnRoad, b.Stats.AvgVehiclesOnRoad);
+    EXPECT_EQ(a.Stats.MaxTotalLength, b.Stats.MaxTotalLength);
+    EXPECT_EQ(a.Stats.AvgTotalLength, b.Stats.AvgTotalLength);
+    EXPECT_EQ(a.MeanVehiclesOnRoad, b.MeanVehiclesOnRoad);
+    EXPECT_EQ(a.VehiclesLeft, b.VehiclesLeft);
+    EXPECT_EQ(a.TimeOnRoadSum, b.TimeOnRoadSum);
+    EXPECT_EQ(a.PeopleCrossed, b.PeopleCrossed);
+    EXPECT_EQ(a.LongestQueue, b.LongestQueue);
+    EXPECT_EQ(a.TurnedAwayVehicles, b.TurnedAwayVehicles);
+}
+
+}  // namespace
+
+// The observer sees only the state before and after each tick. Check it against the whole
+// road copied before every tick, and against the engine's own statistics of the leavers.
+TEST(DayObserver, LeaversMatchTheWholeRoadAndTheEnginesStatistics) {
+    for (const TNamedScenario& sc : Scenarios()) {
+        for (const uint32_t seed : {1u, 2024u, 4294967295u}) {
+            SCOPED_TRACE(std::string(sc.Name) + ", seed " + std::to_string(seed));
+            auto state = std::make_unique<TSimState>();
+            ResetSimulation(*state);
+            TRecordingRandom random(seed);
+            TDayObserver observer;
+            observer.KeepLeavingTimes = true;
+            std::vector<int32_t> expectedTimes;
+            for (int tick = 1; tick <= TicksPerDay; ++tick) {
+                const std::vector<TVehicle> before(state->Vehicles.Data(),
+                                                   state->Vehicles.Data() + state->LastVehicle + 1);
+                const int32_t totalBefore = state->Stats.TotalVehicles;
+                observer.Before(*state, sc.Params);
+                SimulationTick(*state, sc.Params, sc.Schedule, random);
+                observer.After(*state, sc.Schedule, random.LastDraw, random.LastRange);
+
+                // The road after the tick is the tail of (road before, then arrivals), each a minute older.
+                std::vector<TVehicle> expected = before;
+                for (int32_t k = totalBefore; k < state->Stats.TotalVehicles; ++k) expected.push_back({});
+                const int32_t after = state->LastVehicle + 1;
+                ASSERT_LE(after, static_cast<int32_t>(expected.size()));
+                const size_t left = expected.size() - static_cast<size_t>(after);
+                for (int32_t i = 0; i < after; ++i) {
+                    const size_t was = left + static_cast<size_t>(i);
+                    ASSERT_EQ(state->Vehicles[i].TimeOnRoad, expected[was].TimeOnRoad + 1);
+                    if (was < before.size()) {
+                        ASSERT_EQ(state->Vehicles[i].Kind, before[was].Kind);
+                    }
+                }
+                for (size_t i = 0; i < left; ++i) expectedTimes.push_back(expected[i].TimeOnRoad + 1);
+            }
+            ASSERT_EQ(observer.LeavingTimes, expectedTimes);
+
+            // Replaying the halving average over the leavers in order gives the engine's bits.
+            double average = 0;
+            int32_t longest = 0;
+            for (const int32_t t : expectedTimes) {
+                average = (t + average) / 2;
+                longest = std::max(longest, t);
+            }
+            EXPECT_EQ(average, state->Stats.AvgTimeOnRoad);
+            EXPECT_EQ(longest, state->Stats.MaxTimeOnRoad);
+
+            const TDayFigures f = observer.Figures(*state);
+            EXPECT_EQ(f.VehiclesLeft + state->LastVehicle + 1, state->Stats.TotalVehicles);
+            EXPECT_GT(f.VehiclesLeft, 0);
+        }
+    }
+}
+
+TEST(DayObserver, CountsEveryPersonWhoCrosses) {
+    // 120 people an hour is exactly two a minute, whatever the draws.
+    struct Case {
+        int32_t crossingTime;
+        int64_t crossed;
+        int32_t longestQueue;
+    };
+    const Case cases[] = {
+        // The second person arrives in tick 1 and the people cross in tick 4, eight of them;
+        // the pattern repeats every four ticks: 360 crossings.
+        {3, 2880, 8},
+        // Cycles of 11 ticks and 22 people: 130 crossings, and 20 still wait at 24:00.
+        {10, 2860, 22},
+    };
+    for (const Case& c : cases) {
+        TSimParams params;
+        params.CrossingTime = c.crossingTime;
+        const TDayFigures f = RunDay(params, Flat(0, 120), 7, 0, nullptr);
+        EXPECT_EQ(f.PeopleCrossed, c.crossed) << c.crossingTime;
+        EXPECT_EQ(f.LongestQueue, c.longestQueue) << c.crossingTime;
+        EXPECT_EQ(f.VehiclesLeft, 0);
+        EXPECT_TRUE(std::isnan(f.MeanTimeOnRoad()));
+        EXPECT_EQ(f.MeanVehiclesOnRoad, 0);
+    }
+}
+
+TEST(RunDay, TraceIsTheEnginesRowsAfterEveryTick) {
+    TSimParams params;
+    const TDaySchedule schedule = Flat(60, 45);
+    std::string trace;
+    const TDayFigures f = RunDay(params, schedule, 99, 5, &trace);
+
+    auto state = std::make_unique<TSimState>();
+    ResetSimulation(*state);
+    TMersenneRandom random(99);
+    std::string expected;
+    int64_t vehicleMinutes = 0;
+    for (int tick = 1; tick <= TicksPerDay; ++tick) {
+        SimulationTick(*state, params, schedule, random);
+        AppendTraceRow(expected, 5, tick, *state);
+        vehicleMinutes += state->LastVehicle + 1;
+    }
+    EXPECT_EQ(trace, expected);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), TicksPerDay);
+    EXPECT_EQ(f.Stats.TotalVehicles, 1440);  // sixty an hour is one a minute
+    EXPECT_EQ(f.MeanVehiclesOnRoad, static_cast<double>(vehicleMinutes) / TicksPerDay);
+    EXPECT_EQ(f.Stats.AvgVehiclesOnRoad, state->Stats.AvgVehiclesOnRoad);
+}
+
+TEST(RunBatch, DayRIsASingleDayWithSeedSPlusRWrappingAt2To32) {
+    TBatchPlan plan;
+    plan.Schedule = Flat(200, 60);
+    plan.FirstSeed = 4294967294u;
+    plan.Days = 4;
+    plan.Threads = 3;
+    plan.Trace = true;
+    const uint32_t seeds[] = {4294967294u, 4294967295u, 0u, 1u};
+    std::vector<uint32_t> order;
+    ASSERT_TRUE(RunBatch(plan, [&](uint32_t r, const TDayFigures& figures, const std::string& trace) {
+        order.push_back(r);
+        EXPECT_EQ(DaySeed(plan.FirstSeed, r), seeds[r]);
+        std::string single;
+        ExpectSameFigures(figures, RunDay(plan.Params, plan.Schedule, seeds[r], r, &single));
+        EXPECT_EQ(trace, single) << "day " << r;
+        return true;
+    }));
+    EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
+}
+
+TEST(RunBatch, HandsDaysOverInOrderAndStopsWhenAsked) {
+    TBatchPlan plan;
+    plan.Schedule = Flat(100, 100);
+    plan.Days = 200;
+    plan.Threads = 8;
+    std::vector<uint32_t> order;
+    const bool finished = RunBatch(plan, [&](uint32_t r, const TDayFigures&, const std::string& trace) {
+        EXPECT_TRUE(trace.empty());
+        order.push_back(r);
+        return r < 20;
+    });
+    EXPECT_FALSE(finished);
+    std::vector<uint32_t> expected(21);
+    for (uint32_t i = 0; i < 21; ++i) expected[i] = i;
+    EXPECT_EQ(order, expected);
+}
