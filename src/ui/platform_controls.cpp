@@ -93,9 +93,8 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
     if (Busy || !OnExit) return;
     // Held across the whole handler: its boxes and focus moves must not look like exits.
-    Busy = true;
+    TEditExitGuard guard;
     RunHandler(OnExit);
-    Busy = false;
 }
 
 // --- TButton

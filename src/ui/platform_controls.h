@@ -44,14 +44,27 @@ public:
 
     std::function<void()> OnExit;
 
-    // True while an OnExit handler runs.
+    // True while an OnExit handler (or a TEditExitGuard) runs.
     static bool ExitBusy() { return Busy; }
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class TEditExitGuard;
     static inline bool Busy = false;
+};
+
+// Holds back edit-box exits while a check that shows boxes runs outside an OnExit.
+class TEditExitGuard {
+public:
+    TEditExitGuard() : Outer(TEdit::Busy) { TEdit::Busy = true; }
+    ~TEditExitGuard() { TEdit::Busy = Outer; }
+    TEditExitGuard(const TEditExitGuard&) = delete;
+    TEditExitGuard& operator=(const TEditExitGuard&) = delete;
+
+private:
+    bool Outer;
 };
 
 class TButton : public QPushButton {

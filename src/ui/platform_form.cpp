@@ -59,10 +59,19 @@ TWindowState TForm::WindowState() const {
 }
 
 void TForm::SetWindowState(TWindowState state) {
-    Qt::WindowStates flags = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
-    if (state == TWindowState::wsMinimized) flags |= Qt::WindowMinimized;
-    if (state == TWindowState::wsMaximized) flags |= Qt::WindowMaximized;
-    setWindowState(flags);
+    const Qt::WindowStates current = windowState();
+    switch (state) {
+        case TWindowState::wsMinimized:
+            // A maximised window minimised comes back maximised.
+            setWindowState(current | Qt::WindowMinimized);
+            break;
+        case TWindowState::wsMaximized:
+            setWindowState((current & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+            break;
+        case TWindowState::wsNormal:
+            setWindowState(current & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            break;
+    }
 }
 
 void TForm::setVisible(bool visible) {
