@@ -1,0 +1,98 @@
+// The simulation window's refresh with a full road, beside filling a plain cell grid with
+// the same rows: the lists must not cost in proportion to their length.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+#include "program.h"
+#include "unit3.h"
+
+namespace {
+
+constexpr int Vehicles = 10000;
+constexpr int People = 200;
+
+void FillState() {
+    SimState.LastVehicle = Vehicles - 1;
+    for (int i = 0; i < Vehicles; ++i) {
+        TVehicle& v = SimState.Vehicles[i];
+        v.Kind = i % 3;
+        v.Position = (Vehicles - i) / 10;
+        v.TimeOnRoad = 1 + i % 50;
+    }
+    SimState.LastPerson = People - 1;
+    for (int k = 0; k < People; ++k) SimState.WaitTimes[static_cast<size_t>(k)] = People - k;
+}
+
+void BM_RefreshRunDisplay(benchmark::State& state) {
+    FillState();
+    Form3->RefreshRunDisplay();
+    int minute = 0;
+    for (auto _ : state) {
+        SimState.Minute = ++minute % 60;  // something changes each time, as after a minute
+        Form3->RefreshRunDisplay();
+    }
+}
+BENCHMARK(BM_RefreshRunDisplay)->Unit(benchmark::kMicrosecond);
+
+// The same, with the window painted afterwards: lists, labels and the road on screen.
+void BM_RefreshRunDisplayAndPaint(benchmark::State& state) {
+    FillState();
+    Form3->RefreshRunDisplay();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        Form3->RefreshRunDisplay();
+        Form3->repaint();
+    }
+}
+BENCHMARK(BM_RefreshRunDisplayAndPaint)->Unit(benchmark::kMicrosecond);
+
+// Every row of a plain cell grid written at each refresh.
+void BM_PlainGridFill(benchmark::State& state) {
+    FillState();
+    QTableWidget vehicles(Vehicles + 1, 3);
+    QTableWidget people(People + 1, 2);
+    for (auto _ : state) {
+        vehicles.setItem(0, 0, new QTableWidgetItem(QStringLiteral("Car No.")));
+        vehicles.setItem(0, 1, new QTableWidgetItem(QStringLiteral("Type")));
+        vehicles.setItem(0, 2, new QTableWidgetItem(QStringLiteral("Position")));
+        for (int i = 0; i < Vehicles; ++i) {
+            const TVehicle& v = SimState.Vehicles[i];
+            vehicles.setItem(i + 1, 0, new QTableWidgetItem(QString::number(i)));
+            vehicles.setItem(i + 1, 1, new QTableWidgetItem(QString::number(v.Kind)));
+            vehicles.setItem(i + 1, 2, new QTableWidgetItem(QString::number(v.Position)));
+        }
+        people.setItem(0, 0, new QTableWidgetItem(QStringLiteral("Person No.")));
+        people.setItem(0, 1, new QTableWidgetItem(QStringLiteral("Waittime")));
+        for (int k = 0; k < People; ++k) {
+            people.setItem(k + 1, 0, new QTableWidgetItem(QString::number(k)));
+            people.setItem(k + 1, 1, new QTableWidgetItem(QString::number(SimState.WaitTimes[static_cast<size_t>(k)])));
+        }
+    }
+}
+BENCHMARK(BM_PlainGridFill)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;  // the settings file is written into the current directory
+    if (!dir.isValid() || !QDir::setCurrent(dir.path())) return EXIT_FAILURE;
+    CreateForms();
+    Form3->ShowForm();
+    Form3->ShowQueueGrids();
+    Form3->LayoutRunLabels();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return EXIT_SUCCESS;
+}
