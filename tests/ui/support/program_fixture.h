@@ -1,0 +1,57 @@
+#pragma once
+// Starts the whole program offscreen in a fresh temporary current directory, with every
+// dialog scripted, the printer captured and the end of the program recorded; takes it
+// down again afterwards.
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <optional>
+#include <string>
+
+#include "scripted_dialogs.h"
+#include "work_file.h"
+
+// A printer that keeps what each job sent.
+class TCapturedPrinter : public TPrinterDevice {
+public:
+    void StartJob() override;
+    void Write(std::string_view bytes) override;
+    void EndJob() override;
+    void CancelJob() override;
+
+    bool NoPrinter = false;  // StartJob fails as without a default printer
+    std::string Bytes;       // of the jobs ended
+    int JobsEnded = 0;
+
+private:
+    std::string Pending;
+};
+
+// The seven lines the program writes when it finds no settings file.
+extern const QByteArray DefaultSettingsFile;
+
+class TProgramFixture {
+public:
+    // `settings`: the CarData.Ini to start with; nothing means there is none.
+    explicit TProgramFixture(const std::optional<QByteArray>& settings = std::nullopt);
+    ~TProgramFixture();
+    TProgramFixture(const TProgramFixture&) = delete;
+    TProgramFixture& operator=(const TProgramFixture&) = delete;
+
+    QString Path(const QString& name) const;
+    QByteArray Read(const QString& name) const;
+    void Write(const QString& name, const QByteArray& bytes) const;
+    bool Exists(const QString& name) const;
+
+    TScriptedDialogs Dialogs;
+    TCapturedPrinter Printer;
+    int EndRequests = 0;  // times the program asked to end
+
+private:
+    QTemporaryDir Dir;
+    QString OldCurrent;
+};
+
+// Lines joined with CR LF, each ended by one.
+QByteArray CrLfLines(const QList<QByteArray>& lines);

@@ -1,0 +1,49 @@
+#include "scripted_dialogs.h"
+
+namespace {
+
+// The next answer; an empty script cancels the dialog.
+template <class T>
+std::optional<T> Next(std::deque<std::optional<T>>& answers, int& unscripted) {
+    std::optional<T> answer;
+    if (answers.empty()) {
+        ++unscripted;
+    } else {
+        answer.swap(answers.front());
+        answers.pop_front();
+    }
+    return answer;
+}
+
+}  // namespace
+
+void TScriptedDialogs::Warning(const QString& text) {
+    Warnings << text;
+    if (WhileWarningOpen) WhileWarningOpen();
+}
+
+void TScriptedDialogs::Error(const QString& caption, const QString& text) { Errors << qMakePair(caption, text); }
+
+std::optional<QString> TScriptedDialogs::OpenFileName(TFileDialogState& state) {
+    OpenStates << state;
+    std::optional<QString> answer = Next(OpenAnswers, Unscripted);
+    if (answer) state.LastPath = *answer;
+    return answer;
+}
+
+std::optional<QString> TScriptedDialogs::SaveFileName(TFileDialogState& state) {
+    SaveStates << state;
+    std::optional<QString> answer = Next(SaveAnswers, Unscripted);
+    if (answer) state.LastPath = *answer;
+    return answer;
+}
+
+std::optional<QColor> TScriptedDialogs::Colour(const QColor& initial) {
+    ColourInitials << initial;
+    return Next(ColourAnswers, Unscripted);
+}
+
+std::optional<QFont> TScriptedDialogs::Font(const QFont& initial) {
+    FontInitials << initial;
+    return Next(FontAnswers, Unscripted);
+}

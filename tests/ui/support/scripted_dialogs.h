@@ -1,0 +1,42 @@
+#pragma once
+// A TDialogs that answers every box and dialog from a script and records what was shown.
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform_dialogs.h"
+
+class TScriptedDialogs : public TDialogs {
+public:
+    void Warning(const QString& text) override;
+    void Error(const QString& caption, const QString& text) override;
+    std::optional<QString> OpenFileName(TFileDialogState& state) override;
+    std::optional<QString> SaveFileName(TFileDialogState& state) override;
+    std::optional<QColor> Colour(const QColor& initial) override;
+    std::optional<QFont> Font(const QFont& initial) override;
+
+    // Recorded.
+    QStringList Warnings;
+    QList<QPair<QString, QString>> Errors;  // caption, text
+    QList<TFileDialogState> OpenStates;     // as each open dialog was started
+    QList<TFileDialogState> SaveStates;
+    QList<QColor> ColourInitials;
+    QList<QFont> FontInitials;
+    int Unscripted = 0;  // dialogs that found no answer and were cancelled
+
+    // Answers, taken in order; a dialog without an answer is cancelled.
+    std::deque<std::optional<QString>> OpenAnswers;
+    std::deque<std::optional<QString>> SaveAnswers;
+    std::deque<std::optional<QColor>> ColourAnswers;
+    std::deque<std::optional<QFont>> FontAnswers;
+
+    // Runs inside each warning box, as the user's doings while it is open.
+    std::function<void()> WhileWarningOpen;
+};
