@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <filesystem>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files_test_support.h"
+
+namespace {
+
+struct TReadLineCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<std::string> Lines;  // successive reads, the last one past the end
+};
+
+void PrintTo(const TReadLineCase& c, std::ostream* os) { *os << c.Name; }
+
+class ReadLineTest : public ::testing::TestWithParam<TReadLineCase> {};
+
+TEST_P(ReadLineTest, GivesTheLinesThenEmptyText) {
+    TScratchFolder folder;
+    WriteBytes(folder.Path("in.txt"), GetParam().Bytes);
+    TWorkFile file;
+    file.OpenRead(folder.Path("in.txt"));
+    for (const auto& expected : GetParam().Lines) EXPECT_EQ(file.ReadLine(), expected);
+    EXPECT_EQ(file.ReadLine(), "");
+    file.Close();
+    EXPECT_FALSE(file.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, ReadLineTest,
+    ::testing::Values(TReadLineCase{"CrLf", "ab\r\ncd\r\n", {"ab", "cd", ""}},
+                      TReadLineCase{"Lf", "ab\ncd\n", {"ab", "cd", ""}},
+                      TReadLineCase{"LoneCrDropped", "a\rb\r\r\nc", {"ab", "c", ""}},
+                      TReadLineCase{"NoLastLineEnd", "abc", {"abc", ""}},
+                      TReadLineCase{"BlankLines", "\r\n\r\nx\r\n", {"", "", "x"}},
+                      TReadLineCase{"Empty", "", {""}},
+                      TReadLineCase{"KeepsBlanksAndTabs", " 1\t2 \r\n", {" 1\t2 "}},
+                      TReadLineCase{"LongLine", std::string(10000, 'z') + "\r\nq", {std::string(10000, 'z'), "q"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TReadIntegerCase {
+    const char* Name;
+    std::string Bytes;
+    std::vector<int32_t> Values;  // successive reads before the failure or the end
+    int FailLine;                 // line of the failing read; 0: none fails, the next read gives 0
+};
+
+void PrintTo(const TReadIntegerCase& c, std::ostream* os) { *os << c.Name; }
+
+class ReadIntegerTest : public ::testing::TestWithParam<TReadIntegerCase> {};
+
+TEST_P(ReadIntegerTest, ReadsWordsAndPassesOverTheRestOfTheLine) {
+    const auto& param = GetParam();
+    TScratchFolder folder;
+    WriteBytes(folder.Path("in.txt"), param.Bytes);
+    TWorkFile file;
+    file.OpenRead(folder.Path("in.txt"));
+    for (const int32_t expected : param.Values) EXPECT_EQ(file.ReadInteger(), expected);
+    if (param.FailLine == 0) {
+        EXPECT_EQ(file.ReadInteger(), 0);
+        EXPECT_EQ(file.ReadInteger(), 0);
+    } else {
+        try {
+            file.ReadInteger();
+            FAIL() << "no error";
+        } catch (const TFileError& error) {
+            EXPECT_STREQ(error.what(), "Invalid numeric input");
+            EXPECT_EQ(error.Line, param.FailLine);
+        }
+    }
+    file.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ReadIntegerTest,
+    ::testing::Values(
+        TReadIntegerCase{"OnePerLine", "1\r\n-2\r\n3\r\n", {1, -2, 3}, 0},
+        TReadIntegerCase{"SecondWordIgnored", "12 34\r\n56\r\n", {12, 56}, 0},
+        TReadIntegerCase{"BlankLinesPassedOver", "\r\n\r\n  \t7\r\n\r\n8", {7, 8}, 0},
+        TReadIntegerCase{"ControlCharactersAreBlanks", "\x01\x1f" "5\x02rest\r\n6", {5, 6}, 0},
+        TReadIntegerCase{"SignAndHex", "+5\r\n$FF\r\nx10\r\n0Xff\r\n$FFFFFFFF\r\n", {5, 255, 16, 255, -1}, 0},
+        TReadIntegerCase{"Limits", "2147483647\r\n-2147483648\r\n", {INT32_MAX, INT32_MIN}, 0},
+        TReadIntegerCase{"WordCutAt32Characters", std::string(31, '0') + "12\r\n4", {1, 4}, 0},
+        TReadIntegerCase{"LoneCrIsPartOfTheLine", "1\r2\r\n3", {1, 3}, 0},
+        TReadIntegerCase{"Empty", "", {}, 0},
+        TReadIntegerCase{"NotAnInteger", "1\r\n\r\n12abc\r\n", {1}, 3},
+        TReadIntegerCase{"Real", "2.5", {}, 1},
+        TReadIntegerCase{"TooLarge", "1\n2147483648\n", {1}, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WorkFileWriteTest, WritesPlainDecimalsCharactersAndCrLf) {
+    TScratchFolder folder;
+    TWorkFile file;
+    file.OpenWrite(folder.Path("out.txt"));
+    file.Write("abc");
+    file.Write('\t');
+    file.Write(int32_t{-42});
+    file.Write(INT32_MIN);
+    file.Write(int32_t{0});
+    file.WriteLine();
+    file.Write(std::string(20000, 'y'));  // more than one buffer's worth
+    file.Close();
+    EXPECT_EQ(ReadBytes(folder.Path("out.txt")), "abc\t-42-21474836480\r\n" + std::string(20000, 'y'));
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(WorkFileWriteTest, NewFileTakesTheUmaskAndAReplacedFileKeepsItsMode) {
+    TScratchFolder folder;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    TWorkFile file;
+    file.OpenWrite(folder.Path("new.txt"));
+    file.Close();
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.Path("new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+
+    ASSERT_EQ(::chmod(folder.Path("new.txt").c_str(), 0640), 0);
+    file.OpenWrite(folder.Path("new.txt"));
+    file.Write("x");
+    file.Close();
+    ASSERT_EQ(::stat(folder.Path("new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(WorkFileWriteTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+    TScratchFolder folder;
+    WriteBytes(folder.Path("real.txt"), "old");
+    std::filesystem::create_symlink("real.txt", folder.Path("link.txt"));
+    TWorkFile file;
+    file.OpenWrite(folder.Path("link.txt"));
+    file.Write("new");
+    file.Close();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("link.txt")));
+    EXPECT_EQ(ReadBytes(folder.Path("real.txt")), "new");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+TEST(WorkFileWriteTest, DeviceIsWrittenNotReplaced) {
+    TWorkFile file;
+    file.OpenWrite("/dev/null");
+    file.Write("gone");
+    file.Close();
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A save that fails at any step leaves the old file byte for byte and no temporary file.
+struct TFailedSaveCase {
+    const char* Name;
+    TWriteStep Step;
+    int Error;
+    const char* Message;
+};
+
+void PrintTo(const TFailedSaveCase& c, std::ostream* os) { *os << c.Name; }
+
+class FailedSaveTest : public ::testing::TestWithParam<TFailedSaveCase> {};
+
+TEST_P(FailedSaveTest, KeepsTheOldFile) {
+    const auto& param = GetParam();
+    TScratchFolder folder;
+    const std::string old = "old\r\ncontent\r\n";
+    WriteBytes(folder.Path("target.Sim"), old);
+    TWorkFile file;
+    file.SetFaultHook([&](TWriteStep step) { return step == param.Step ? param.Error : 0; });
+    try {
+        file.OpenWrite(folder.Path("target.Sim"));
+        file.Write("new text");
+        file.WriteLine();
+        file.Close();
+        FAIL() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), param.Message);
+        EXPECT_EQ(error.Line, 0);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), old);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+
+    // The channel is usable again afterwards.
+    file.SetFaultHook({});
+    file.OpenWrite(folder.Path("target.Sim"));
+    file.Write("second");
+    file.Close();
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "second");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedSaveTest,
+    ::testing::Values(TFailedSaveCase{"CreateDenied", TWriteStep::CreateTemporary, EACCES, "File access denied"},
+                      TFailedSaveCase{"WriteDiskFull", TWriteStep::Write, ENOSPC, "Disk full"},
+                      TFailedSaveCase{"WriteQuota", TWriteStep::Write, EDQUOT, "Disk full"},
+                      TFailedSaveCase{"SyncIoError", TWriteStep::Sync, EIO, "Input/output error"},
+                      TFailedSaveCase{"RenameDenied", TWriteStep::Rename, EACCES, "File access denied"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WorkFileWriteTest, AbortKeepsTheOldFile) {
+    TScratchFolder folder;
+    WriteBytes(folder.Path("target.Sim"), "old");
+    TWorkFile file;
+    file.OpenWrite(folder.Path("target.Sim"));
+    file.Write(std::string(50000, 'n'));
+    file.Abort();
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "old");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+}
+
+TEST(WorkFileWriteTest, GuardAbortsWhenAnErrorLeaves) {
+    TScratchFolder folder;
+    WriteBytes(folder.Path("target.Sim"), "old");
+    TWorkFile file;
+    EXPECT_THROW(
+        {
+            TWorkFileGuard guard(file);
+            file.OpenWrite(folder.Path("target.Sim"));
+            file.Write("half");
+            throw TFileError("Invalid numeric input");
+        },
+        TFileError);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "old");
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+}
+
+TEST(WorkFileWriteTest, FolderWithoutWritePermissionKeepsTheOldFile) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+    TScratchFolder folder;
+    WriteBytes(folder.Path("target.Sim"), "old");
+    std::filesystem::permissions(folder.Root(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    TWorkFile file;
+    try {
+        file.OpenWrite(folder.Path("target.Sim"));
+        FAIL() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "old");
+}
+
+TEST(WorkFileWriteTest, ReadOnlyFileIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+    TScratchFolder folder;
+    WriteBytes(folder.Path("target.Sim"), "old");
+    std::filesystem::permissions(folder.Path("target.Sim"), std::filesystem::perms::owner_read);
+    TWorkFile file;
+    EXPECT_THROW(file.OpenWrite(folder.Path("target.Sim")), TFileError);
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "old");
+}
+
+struct TOpenErrorCase {
+    const char* Name;
+    bool ForWriting;
+    std::string Path;  // relative to the scratch folder; empty stays empty
+    const char* Message;
+};
+
+void PrintTo(const TOpenErrorCase& c, std::ostream* os) { *os << c.Name; }
+
+class OpenErrorTest : public ::testing::TestWithParam<TOpenErrorCase> {};
+
+TEST_P(OpenErrorTest, GivesThePlatformMessage) {
+    const auto& param = GetParam();
+    TScratchFolder folder;
+    std::filesystem::create_directory(folder.Path("dir"));
+    WriteBytes(folder.Path("plain"), "x");
+    const std::string path = param.Path.empty() ? "" : folder.Path(param.Path);
+    TWorkFile file;
+    try {
+        if (param.ForWriting)
+            file.OpenWrite(path);
+        else
+            file.OpenRead(path);
+        FAIL() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), param.Message);
+        EXPECT_EQ(error.Line, 0);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"dir", "plain"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OpenErrorTest,
+    ::testing::Values(TOpenErrorCase{"ReadMissing", false, "missing.Sim", "File not found"},
+                      TOpenErrorCase{"ReadEmptyName", false, "", "Invalid filename"},
+                      TOpenErrorCase{"ReadFolder", false, "dir", "Invalid filename"},
+                      TOpenErrorCase{"ReadBelowAFile", false, "plain/x.Sim", "Invalid filename"},
+                      TOpenErrorCase{"ReadTooLong", false, std::string(300, 'n'), "Invalid filename"},
+                      TOpenErrorCase{"WriteEmptyName", true, "", "Invalid filename"},
+                      TOpenErrorCase{"WriteFolder", true, "dir", "Invalid filename"},
+                      TOpenErrorCase{"WriteMissingFolder", true, "nofolder/x.Sim", "File not found"},
+                      TOpenErrorCase{"WriteTooLong", true, std::string(300, 'n'), "Invalid filename"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(WorkFileTest, LongNameStillGetsATemporaryBesideIt) {
+    TScratchFolder folder;
+    const std::string name(255, 'L');
+    TWorkFile file;
+    file.OpenWrite(folder.Path(name));
+    file.Write("x");
+    file.Close();
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{name});
+}
+
+TEST(WorkFileTest, WrongDirectionIsAnError) {
+    TScratchFolder folder;
+    TWorkFile file;
+    EXPECT_THROW(file.ReadLine(), TFileError);
+    EXPECT_THROW(file.Write("x"), TFileError);
+    file.OpenWrite(folder.Path("out.txt"));
+    try {
+        file.ReadInteger();
+        FAIL() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), "File not open for input");
+    }
+    file.Close();
+}
+
+}  // namespace
