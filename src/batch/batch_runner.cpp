@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -22,7 +23,7 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
     const unsigned workers = std::max(1u, std::min<unsigned>(plan.Threads, std::max<uint32_t>(plan.Days, 1)));
     // Days may finish out of order; a worker starts a day only while it lies within this
     // window of the next day to hand over.
-    const uint64_t window = 2 * static_cast<uint64_t>(workers);
+    const uint64_t window = 4 * static_cast<uint64_t>(workers);
 
     std::mutex lock;
     std::condition_variable dayDone;
@@ -33,6 +34,7 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
     bool stopping = false;
 
     const auto work = [&] {
+        const auto scratch = std::make_unique<TSimState>();
         std::unique_lock guard(lock);
         for (;;) {
             roomFreed.wait(guard, [&] { return stopping || nextToStart >= plan.Days || nextToStart < nextToHand + window; });
@@ -42,7 +44,7 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
             TDayResult result;
             try {
                 result.Figures = RunDay(plan.Params, plan.Schedule, DaySeed(plan.FirstSeed, day), day,
-                                        plan.Trace ? &result.Trace : nullptr);
+                                        plan.Trace ? &result.Trace : nullptr, scratch.get());
             } catch (...) {
                 result.Failure = std::current_exception();
             }

@@ -94,9 +94,11 @@ TDayFigures TDayObserver::Figures(const TSimState& state) const {
 }
 
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
-                   std::string* trace) {
+                   std::string* trace, TSimState* scratch) {
     // The state is large; keep it off the worker's stack.
-    const auto state = std::make_unique<TSimState>();
+    std::unique_ptr<TSimState> fresh;
+    if (!scratch) fresh = std::make_unique<TSimState>();
+    TSimState* const state = scratch ? scratch : fresh.get();
     state->CrossingActive = false;
     ResetSimulation(*state);
     TRecordingRandom random(seed);

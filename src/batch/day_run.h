@@ -79,5 +79,8 @@ private:
 
 // Runs day `replication` with `seed`: a fresh TSimState (CrossingActive false), a reset and
 // 1440 ticks. When `trace` is given, one row per tick is appended to it.
+// `scratch`, when given, is used instead of a new state: with CrossingActive cleared and a
+// reset it starts the day exactly as a fresh one does (what lies beyond the last entries is
+// never read), and it spares a worker the allocation of a large state for every day.
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed,
-                   uint32_t replication, std::string* trace);
+                   uint32_t replication, std::string* trace, TSimState* scratch = nullptr);

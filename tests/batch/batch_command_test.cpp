@@ -236,3 +236,16 @@ TEST(BatchCommand, ASeedFromTheClockIsReported) {
         {"--format", "json", "--seed", std::to_string(static_cast<uint32_t>(seed)), DataFile("example.Sim")});
     EXPECT_EQ(again.Out, r.Out);
 }
+
+TEST(BatchCommand, ProgressBarGoesToStandardErrorOnlyAndIsClearedAtTheEnd) {
+    const std::vector<std::string> args = {"--seed", "8", "--replications", "3", DataFile("example.Sim")};
+    std::vector<std::string> withBar = args;
+    withBar.insert(withBar.begin(), "--progress");
+    const TRunResult quiet = RunBatchMain(args);
+    const TRunResult shown = RunBatchMain(withBar);
+    ASSERT_EQ(shown.Status, 0);
+    EXPECT_EQ(shown.Out, quiet.Out);
+    EXPECT_EQ(quiet.Err, "");
+    EXPECT_NE(shown.Err.find("3/3 days"), std::string::npos) << shown.Err;
+    EXPECT_EQ(shown.Err.back(), '\r');  // the line is blanked and the cursor put back
+}

@@ -170,19 +170,22 @@ TEST(RunBatch, DayRIsASingleDayWithSeedSPlusRWrappingAt2To32) {
     plan.Schedule = Flat(200, 60);
     plan.FirstSeed = 4294967294u;
     plan.Days = 4;
-    plan.Threads = 3;
     plan.Trace = true;
     const uint32_t seeds[] = {4294967294u, 4294967295u, 0u, 1u};
-    std::vector<uint32_t> order;
-    ASSERT_TRUE(RunBatch(plan, [&](uint32_t r, const TDayFigures& figures, const std::string& trace) {
-        order.push_back(r);
-        EXPECT_EQ(DaySeed(plan.FirstSeed, r), seeds[r]);
-        std::string single;
-        ExpectSameFigures(figures, RunDay(plan.Params, plan.Schedule, seeds[r], r, &single));
-        EXPECT_EQ(trace, single) << "day " << r;
-        return true;
-    }));
-    EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
+    // One thread runs every day on the same state; three share them out.
+    for (const unsigned threads : {1u, 3u}) {
+        plan.Threads = threads;
+        std::vector<uint32_t> order;
+        ASSERT_TRUE(RunBatch(plan, [&](uint32_t r, const TDayFigures& figures, const std::string& trace) {
+            order.push_back(r);
+            EXPECT_EQ(DaySeed(plan.FirstSeed, r), seeds[r]);
+            std::string single;
+            ExpectSameFigures(figures, RunDay(plan.Params, plan.Schedule, seeds[r], r, &single));
+            EXPECT_EQ(trace, single) << "day " << r << ", threads " << threads;
+            return true;
+        }));
+        EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
+    }
 }
 
 TEST(RunBatch, HandsDaysOverInOrderAndStopsWhenAsked) {
