@@ -15,31 +15,13 @@
 #include "day_chart.h"
 #include "platform_dialogs.h"
 #include "program.h"
+#include "program_fixture.h"
 #include "simulation.h"
 #include "trace.h"
 #include "unit1.h"
 #include "unit3.h"
 
 namespace {
-
-class TScriptedDialogs : public TDialogs {
-public:
-    void Warning(const QString& text) override { Shown << text; }
-    void Error(const QString& caption, const QString& text) override { Shown << caption + QStringLiteral(": ") + text; }
-    std::optional<QString> OpenFileName(TFileDialogState&) override { return std::nullopt; }
-    std::optional<QString> SaveFileName(TFileDialogState& state) override {
-        Filters << state.Filter;
-        if (Answer) state.LastPath = *Answer;
-        return Answer;
-    }
-    std::optional<QColor> Colour(const QColor&) override { return std::nullopt; }
-    std::optional<QFont> Font(const QFont&) override { return std::nullopt; }
-    std::optional<QString> Answer;
-    QStringList Shown;
-    QStringList Filters;
-};
-
-TScriptedDialogs FakeDialogs;
 
 void Open() {
     Form3->ShowForm();
@@ -74,24 +56,28 @@ QByteArray FileBytes(const QString& path) {
 class DayChartTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir Dir;
+    std::unique_ptr<TProgramFixture> Program;
+    TScriptedDialogs& Dialogs() { return Program->Dialogs; }
+    QString Path(const QString& name) const { return Program->Path(name); }
+    QStringList SaveFilters() {
+        QStringList filters;
+        for (const TFileDialogState& s : Dialogs().SaveStates) filters << s.Filter;
+        return filters;
+    }
 
 private slots:
     void initTestCase() {
-        QVERIFY(Dir.isValid());
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        SetDialogs(&FakeDialogs);
-        CreateForms();
+        Program = std::make_unique<TProgramFixture>();
         QVERIFY(Form1 && Form3 && Form3->DayChart);
         for (int h = 0; h < 24; ++h) Form1->Schedule[static_cast<size_t>(h)] = {30 + 5 * h, 90 + 10 * h};
     }
-    void cleanupTestCase() { SetDialogs(nullptr); }
+    void cleanupTestCase() { Program.reset(); }
     void init() {
         ProgramRandom().Seed(2024);
         Open();
-        FakeDialogs.Answer.reset();
-        FakeDialogs.Shown.clear();
-        FakeDialogs.Filters.clear();
+        Dialogs().SaveAnswers.clear();
+        Dialogs().SaveStates.clear();
+        Dialogs().Errors.clear();
     }
     void cleanup() { Form3->Button1Click(); }
 
@@ -175,21 +161,21 @@ private slots:
             AppendTraceRow(expected, 0, tick, *reference);
         }
         Play(300);
-        const QString path = Dir.filePath(QStringLiteral("run.csv"));
-        FakeDialogs.Answer = path;
+        const QString path = Path(QStringLiteral("run.csv"));
+        Dialogs().SaveAnswers.push_back(path);
         Chart().SaveDataButton->click();
-        QCOMPARE(FakeDialogs.Shown, QStringList());
-        QCOMPARE(FakeDialogs.Filters, QStringList{QStringLiteral("CSV Files (*.csv)")});
+        QVERIFY(Dialogs().Errors.isEmpty());
+        QCOMPARE(SaveFilters(), QStringList{QStringLiteral("CSV Files (*.csv)")});
         QCOMPARE(FileBytes(path), QByteArray::fromStdString(expected));
     }
 
     void saveImage() {
         Play(30);
-        const QString path = Dir.filePath(QStringLiteral("chart.png"));
-        FakeDialogs.Answer = path;
+        const QString path = Path(QStringLiteral("chart.png"));
+        Dialogs().SaveAnswers.push_back(path);
         Chart().SaveImageButton->click();
-        QCOMPARE(FakeDialogs.Shown, QStringList());
-        QCOMPARE(FakeDialogs.Filters, QStringList{QStringLiteral("PNG Images (*.png)")});
+        QVERIFY(Dialogs().Errors.isEmpty());
+        QCOMPARE(SaveFilters(), QStringList{QStringLiteral("PNG Images (*.png)")});
         QImage image;
         QVERIFY(image.load(path, "PNG"));
         QCOMPARE(image.size(), Chart().ChartView->grab().size());
@@ -197,22 +183,23 @@ private slots:
 
     void cancelledSaveWritesNothing() {
         Play(5);
-        const QStringList before = QDir(Dir.path()).entryList(QDir::Files);
+        const QStringList before = QDir(Path(QString())).entryList(QDir::Files);
         Chart().SaveDataButton->click();
         Chart().SaveImageButton->click();
-        QCOMPARE(FakeDialogs.Filters.size(), 2);
-        QCOMPARE(FakeDialogs.Shown, QStringList());
-        QCOMPARE(QDir(Dir.path()).entryList(QDir::Files), before);
+        QCOMPARE(Dialogs().SaveStates.size(), 2);
+        QVERIFY(Dialogs().Errors.isEmpty());
+        QCOMPARE(QDir(Path(QString())).entryList(QDir::Files), before);
     }
 
     // A save that cannot be made shows the error and leaves no file behind.
     void failedSaveShowsTheError() {
         Play(5);
-        const QString path = Dir.filePath(QStringLiteral("no such folder/run.csv"));
-        FakeDialogs.Answer = path;
+        const QString path = Path(QStringLiteral("no such folder/run.csv"));
+        Dialogs().SaveAnswers.push_back(path);
         Chart().SaveDataButton->click();
-        QCOMPARE(FakeDialogs.Shown.size(), 1);
-        QVERIFY(FakeDialogs.Shown[0].startsWith(QStringLiteral("Halvorne Simulation: Cannot save")));
+        QCOMPARE(Dialogs().Errors.size(), 1);
+        QCOMPARE(Dialogs().Errors[0].first, QStringLiteral("Halvorne Simulation"));
+        QVERIFY(Dialogs().Errors[0].second.startsWith(QStringLiteral("Cannot save")));
         QVERIFY(!QFile::exists(path));
     }
 };

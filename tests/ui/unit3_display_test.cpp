@@ -4,10 +4,11 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
-#include <QTemporaryDir>
+#include <memory>
 #include <QTest>
 
 #include "program.h"
+#include "program_fixture.h"
 #include "rounding.h"
 #include "simulation.h"
 #include "unit1.h"
@@ -16,7 +17,7 @@
 class DisplayTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir Dir;
+    std::unique_ptr<TProgramFixture> Program;
 
     static void OpenWindow(const QFont& font) {
         Form3->ShowForm();
@@ -69,15 +70,15 @@ private:
 
 private slots:
     void initTestCase() {
-        QVERIFY(Dir.isValid());
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        CreateForms();
+        Program = std::make_unique<TProgramFixture>();
         QVERIFY(Form1 && Form3);
-        for (THourDemand& h : Form1->Schedule) h = {40, 120};
         ProgramRandom().Seed(7);
     }
 
+    void cleanupTestCase() { Program.reset(); }
+
     void init() {
+        for (THourDemand& h : Form1->Schedule) h = {40, 120};  // "Run Simulation" reads the grid's zeros
         Form3->SetOuterSize(553, 572);
         OpenWindow(DesignFont());
     }
@@ -86,6 +87,75 @@ private slots:
     void labelsAfterReset() {
         QCOMPARE(ValueLabels(), QStringList(14, QStringLiteral("0")));
         QCOMPARE(Form3->windowTitle(), QStringLiteral("Simulation"));
+    }
+
+    void controls() {
+        struct TPlace {
+            QWidget* Control;
+            QRect Geometry;
+            const char* Caption;
+        };
+        const TPlace places[] = {
+            {Form3->ScrollBar1, QRect(256, 8, 281, 17), nullptr},
+            {Form3->Button4, QRect(8, 440, 89, 25), "Play"},
+            {Form3->Button5, QRect(96, 440, 89, 25), "Reset"},
+            {Form3->Button1, QRect(184, 440, 177, 25), "Close"},
+            {Form3->Button3, QRect(360, 440, 177, 25), "Print Statistics"},
+        };
+        for (const TPlace& p : places) {
+            QCOMPARE(p.Control->geometry(), p.Geometry);
+            if (p.Caption) QCOMPARE(static_cast<TButton*>(p.Control)->Caption(), QString::fromLatin1(p.Caption));
+        }
+        const std::pair<TLabel*, const char*> captions[] = {
+            {Form3->Label1, "Hour :"},
+            {Form3->Label2, "Minute :"},
+            {Form3->Label3, "Number Of Vehicles :"},
+            {Form3->Label4, "Number Of Cars :"},
+            {Form3->Label5, "Number Of Buses :"},
+            {Form3->Label6, "Number Of Lorries :"},
+            {Form3->Label7, "Number Of People :"},
+            {Form3->Label27, "Total Number Of Vehicles :"},
+            {Form3->Label15, "Car Time On Road (Max) :"},
+            {Form3->Label16, "Car Time On Road (Avg) :"},
+            {Form3->Label17, "Cars On Road (Max) :"},
+            {Form3->Label18, "Cars On Road (Avg) :"},
+            {Form3->Label19, "Total Vehicle Length (Max) :"},
+            {Form3->Label20, "Total Vehicle Length (Avg) :"},
+            {Form3->Label29, "Timer Interval :"},
+        };
+        for (const auto& [label, caption] : captions) QCOMPARE(label->Caption(), QString::fromLatin1(caption));
+        QCOMPARE(Form3->Label1->pos(), QPoint(8, 264));
+        QCOMPARE(Form3->Label7->pos(), QPoint(8, 408));
+        QCOMPARE(Form3->Label27->pos(), QPoint(280, 264));
+        QCOMPARE(Form3->Label20->pos(), QPoint(280, 408));
+        QCOMPARE(Form3->Label29->pos(), QPoint(8, 8));
+
+        // Tab order: Close, the lists, Print Statistics, the scroll bar, Play/Pause, Reset.
+        const QList<QWidget*> expected = {Form3->Button1,    Form3->StringGrid1, Form3->StringGrid2, Form3->Button3,
+                                          Form3->ScrollBar1, Form3->Button4,     Form3->Button5,     Form3->Button6};
+        QList<QWidget*> chain;
+        QWidget* w = Form3->Button1;
+        do {
+            if (expected.contains(w)) chain << w;
+            w = w->nextInFocusChain();
+        } while (w != Form3->Button1 && chain.size() < expected.size());
+        QCOMPARE(chain, expected);
+    }
+
+    // "Run Simulation" in the main window opens the window reset, in the appearance font.
+    void openedFromTheMainWindow() {
+        Form3->Button4Click();
+        for (int i = 0; i < 20; ++i) Form3->Timer1Timer();
+        Form3->Button1Click();
+        QVERIFY(Form1->isVisible());
+        Form1->RunSimulation1Click();
+        QVERIFY(Form3->isVisible());
+        QVERIFY(!Form1->isVisible());
+        QCOMPARE(Form3->font().family(), Form1->Appearance.WindowFont->family());
+        QCOMPARE(ValueLabels(), QStringList(14, QStringLiteral("0")));
+        QCOMPARE(Form3->Button4->Caption(), QStringLiteral("Play"));
+        QVERIFY(!Form3->Timer1->Enabled());
+        QCOMPARE(Form3->Label8->x(), 8 + Form3->Canvas.TextWidth(QStringLiteral("Number Of Vehicles :")) + 5);
     }
 
     void labelsAtFivePastSeven() {

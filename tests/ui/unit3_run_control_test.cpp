@@ -1,51 +1,22 @@
 // Run control of the simulation window: the Play/Pause, Reset, Close and timer
 // transitions, the end of the day, the interval scroll bar and the statistics print-out.
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform_dialogs.h"
 #include "program.h"
+#include "program_fixture.h"
 #include "rounding.h"
 #include "unit1.h"
 #include "unit3.h"
 #include "work_file.h"
 
 namespace {
-
-class TCapturingPrinter : public TPrinterDevice {
-public:
-    void StartJob() override {
-        if (Fail) throw TFileError(NoDefaultPrinterMessage);
-        ++Jobs;
-        Open = true;
-    }
-    void Write(std::string_view bytes) override { Bytes.append(bytes); }
-    void EndJob() override { Open = false; }
-    void CancelJob() override { Open = false; }
-    std::string Bytes;
-    int Jobs = 0;
-    bool Open = false;
-    bool Fail = false;
-};
-
-class TRecordingDialogs : public TDialogs {
-public:
-    void Warning(const QString& text) override { Shown << QStringLiteral("Warning: ") + text; }
-    void Error(const QString& caption, const QString& text) override { Shown << caption + QStringLiteral(": ") + text; }
-    std::optional<QString> OpenFileName(TFileDialogState&) override { return std::nullopt; }
-    std::optional<QString> SaveFileName(TFileDialogState&) override { return std::nullopt; }
-    std::optional<QColor> Colour(const QColor&) override { return std::nullopt; }
-    std::optional<QFont> Font(const QFont&) override { return std::nullopt; }
-    QStringList Shown;
-};
-
-TCapturingPrinter Printer;
-TRecordingDialogs FakeDialogs;
 
 enum TStart { Stopped, StoppedAfterReset, Running, Pausing, Resetting, HaltedAtEndOfDay, HaltedByReset };
 enum TEvent { Play, Reset, TimerEvent, Close };
@@ -96,23 +67,19 @@ Q_DECLARE_METATYPE(TEvent)
 class RunControlTest : public QObject {
     Q_OBJECT
 private:
-    QTemporaryDir Dir;
+    std::unique_ptr<TProgramFixture> Program;
 
 private slots:
     void initTestCase() {
-        QVERIFY(Dir.isValid());
-        QVERIFY(QDir::setCurrent(Dir.path()));
-        SetProgramPrinter(&Printer);
-        SetDialogs(&FakeDialogs);
-        CreateForms();
+        Program = std::make_unique<TProgramFixture>();
         QVERIFY(Form1 && Form3);
         for (THourDemand& h : Form1->Schedule) h = {30, 60};
         ProgramRandom().Seed(11);
     }
-    void cleanupTestCase() { SetDialogs(nullptr); }
+    void cleanupTestCase() { Program.reset(); }
     void cleanup() {
         Form3->Button1Click();
-        FakeDialogs.Shown.clear();
+        Program->Dialogs.Errors.clear();
     }
 
     // Before the window is ever shown the interval is 400, and so are the label and the bar.
@@ -289,7 +256,8 @@ private slots:
 
     void printStatistics() {
         Enter(Stopped);
-        Printer.Bytes.clear();
+        TCapturedPrinter& printer = Program->Printer;
+        printer.Bytes.clear();
         Form3->Button3->click();  // right after a reset: every value 0
         const std::string zeros =
             "Total Cars On The Road\t\t\t\t:\t0\r\n"
@@ -299,8 +267,8 @@ private slots:
             "Number Of Cars On The Road (Avg)\t\t:\t0\r\n"
             "Length Of Vehicles On The Road (Max)\t:\t0\r\n"
             "Length Of Vehicles On The Road (Avg)\t:\t0\r\n";
-        QCOMPARE(Printer.Bytes, zeros);
-        QVERIFY(FakeDialogs.Shown.isEmpty());
+        QCOMPARE(printer.Bytes, zeros);
+        QVERIFY(Program->Dialogs.Errors.isEmpty());
 
         Form3->Button4Click();
         for (int i = 0; i < 90; ++i) Form3->Timer1Timer();
@@ -316,12 +284,11 @@ private slots:
             line("Number Of Cars On The Road (Avg)", 2, RoundToText(s.AvgVehiclesOnRoad)) +
             line("Length Of Vehicles On The Road (Max)", 1, std::to_string(s.MaxTotalLength)) +
             line("Length Of Vehicles On The Road (Avg)", 1, RoundToText(s.AvgTotalLength));
-        Printer.Bytes.clear();
-        const int jobs = Printer.Jobs;
+        printer.Bytes.clear();
+        const int jobs = printer.JobsEnded;
         Form3->Button3->click();
-        QCOMPARE(Printer.Bytes, expected);
-        QCOMPARE(Printer.Jobs, jobs + 1);
-        QVERIFY(!Printer.Open);
+        QCOMPARE(printer.Bytes, expected);
+        QCOMPARE(printer.JobsEnded, jobs + 1);
         QVERIFY(s.TotalVehicles > 0);
         // Printing changes nothing of the run.
         QVERIFY(Form3->Timer1->Enabled());
@@ -329,13 +296,16 @@ private slots:
 
     void printStatisticsWithoutAPrinter() {
         Enter(Running);
-        Printer.Fail = true;
-        Printer.Bytes.clear();
+        TCapturedPrinter& printer = Program->Printer;
+        printer.NoPrinter = true;
+        printer.Bytes.clear();
         Form3->Button3->click();
-        Printer.Fail = false;
-        QCOMPARE(Printer.Bytes, std::string());
-        QCOMPARE(FakeDialogs.Shown,
-                 QStringList{QStringLiteral("Halvorne Simulation: There is no default printer currently selected.")});
+        printer.NoPrinter = false;
+        QCOMPARE(printer.Bytes, std::string());
+        using TShown = QPair<QString, QString>;
+        QCOMPARE(Program->Dialogs.Errors,
+                 QList<TShown>{TShown(QStringLiteral("Halvorne Simulation"),
+                                      QStringLiteral("There is no default printer currently selected."))});
         QVERIFY(!Form1->WorkFile.IsOpen());
         QVERIFY(Form3->Timer1->Enabled());
     }
