@@ -44,7 +44,7 @@ std::string TemporaryName(const std::string& target, uint64_t salt) {
 }
 
 uint64_t RandomSalt() {
-    static std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
+    thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
     return generator();
 }
 
