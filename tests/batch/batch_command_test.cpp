@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 TEST(BatchCommand, SameArgumentsGiveTheSameBytesWhateverTheThreads) {
     TTempFolder folder;
-    const std::string scenario = DataFile("example.Sim");
+    const std::string scenario = ExampleFile();
     for (const char* format : {"text", "json", "csv"}) {
         SCOPED_TRACE(format);
         std::vector<TRunResult> runs;
@@ -40,7 +40,7 @@ TEST(BatchCommand, TraceHasTheHeaderAndEveryTickOfEveryDayInOrder) {
     TTempFolder folder;
     const fs::path trace = folder.Path("t.csv");
     const TRunResult r = RunBatchExecutable(
-        {"--seed", "3", "--replications", "3", "--threads", "3", "--trace", trace.string(), DataFile("example.Sim")});
+        {"--seed", "3", "--replications", "3", "--threads", "3", "--trace", trace.string(), ExampleFile()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::istringstream in(ReadWholeFile(trace));
     std::string line;
@@ -57,7 +57,7 @@ TEST(BatchCommand, TraceHasTheHeaderAndEveryTickOfEveryDayInOrder) {
 
     // The same trace on standard output; the summary then goes to standard error.
     const TRunResult piped = RunBatchExecutable(
-        {"--seed", "3", "--replications", "3", "--trace", "-", DataFile("example.Sim")});
+        {"--seed", "3", "--replications", "3", "--trace", "-", ExampleFile()});
     ASSERT_EQ(piped.Status, 0) << piped.Err;
     EXPECT_EQ(piped.Out, ReadWholeFile(trace));
     EXPECT_EQ(piped.Err, r.Out);
@@ -153,7 +153,7 @@ TEST(BatchCommand, ReadErrorsGiveTheReadersMessageWithFileAndLine) {
 
 TEST(BatchCommand, OutputThatCannotBeWrittenExitsWithOne) {
     TTempFolder folder;
-    const std::string scenario = DataFile("example.Sim");
+    const std::string scenario = ExampleFile();
     const std::string noFolder = folder.Path("no/such/folder/t.csv").string();
     const TRunResult missing = RunBatchMain({"--seed", "1", "--trace", noFolder, scenario});
     EXPECT_EQ(missing.Status, 1);
@@ -178,7 +178,7 @@ TEST(BatchCommand, OutputThatCannotBeWrittenExitsWithOne) {
 }
 
 TEST(BatchCommand, JsonSummaryReadsBackToTheDaysFigures) {
-    const std::string scenario = DataFile("example.Sim");
+    const std::string scenario = ExampleFile();
     TSimParams params;
     TDaySchedule schedule{};
     LoadForTest(scenario, params, schedule);
@@ -225,7 +225,7 @@ TEST(BatchCommand, JsonSummaryReadsBackToTheDaysFigures) {
 }
 
 TEST(BatchCommand, ASeedFromTheClockIsReported) {
-    const TRunResult r = RunBatchMain({"--format", "json", DataFile("example.Sim")});
+    const TRunResult r = RunBatchMain({"--format", "json", ExampleFile()});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::optional<TJson> json = ParseJson(r.Out);
     ASSERT_TRUE(json.has_value());
@@ -233,12 +233,12 @@ TEST(BatchCommand, ASeedFromTheClockIsReported) {
     ASSERT_GE(seed, 0);
     ASSERT_LE(seed, 4294967295.0);
     const TRunResult again = RunBatchMain(
-        {"--format", "json", "--seed", std::to_string(static_cast<uint32_t>(seed)), DataFile("example.Sim")});
+        {"--format", "json", "--seed", std::to_string(static_cast<uint32_t>(seed)), ExampleFile()});
     EXPECT_EQ(again.Out, r.Out);
 }
 
 TEST(BatchCommand, ProgressBarGoesToStandardErrorOnlyAndIsClearedAtTheEnd) {
-    const std::vector<std::string> args = {"--seed", "8", "--replications", "3", DataFile("example.Sim")};
+    const std::vector<std::string> args = {"--seed", "8", "--replications", "3", ExampleFile()};
     std::vector<std::string> withBar = args;
     withBar.insert(withBar.begin(), "--progress");
     const TRunResult quiet = RunBatchMain(args);

@@ -78,7 +78,7 @@ TEST(BatchOptions, UsageErrorsNameTheProblem) {
 }
 
 TEST(BatchOptions, AUsageErrorPrintsTheUsageAndExitsWithTwo) {
-    const TRunResult r = RunBatchExecutable({"--replications", "many", DataFile("example.Sim")});
+    const TRunResult r = RunBatchExecutable({"--replications", "many", ExampleFile()});
     EXPECT_EQ(r.Status, 2);
     EXPECT_TRUE(r.Out.empty());
     EXPECT_EQ(r.Err, "halvorne-batch: --replications needs a whole number from 1 to 4294967295, not 'many'\n\n" +

@@ -26,7 +26,7 @@ TDaySchedule Flat(int32_t cars, int32_t people) {
 std::vector<TNamedScenario> Scenarios() {
     TSimParams example;
     TDaySchedule exampleSchedule{};
-    LoadForTest(DataFile("example.Sim"), example, exampleSchedule);
+    LoadForTest(ExampleFile(), example, exampleSchedule);
     TSimParams quick;  // the shortest road and the longest steps: the most exits per minute
     quick.RoadLength = 500;
     quick.MoveForward = 200;

@@ -14,7 +14,7 @@
 
 namespace fs = std::filesystem;
 
-std::string DataFile(const std::string& name) { return std::string(BATCH_TEST_DATA) + "/" + name; }
+std::string ExampleFile() { return BATCH_EXAMPLE; }
 
 std::string ReadWholeFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -35,7 +35,7 @@ TTempFolder::~TTempFolder() {
 }
 
 std::vector<std::string> ExampleLines() {
-    std::istringstream in(ReadWholeFile(DataFile("example.Sim")));
+    std::istringstream in(ReadWholeFile(ExampleFile()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

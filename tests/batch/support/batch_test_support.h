@@ -7,7 +7,7 @@
 
 #include "sim_types.h"
 
-std::string DataFile(const std::string& name);  // a file of tests/batch/data
+std::string ExampleFile();  // the example scenario shipped with the program
 std::string ReadWholeFile(const std::filesystem::path& path);
 
 // A folder of its own for one test, removed at the end.
