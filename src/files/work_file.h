@@ -95,7 +95,7 @@ public:
     // characters) read as an integer text, else TFileError(InvalidNumericInputMessage);
     // then the rest of that line and its line end are passed over.
     int32_t ReadInteger();
-    // 1-based line on which the last ReadLine or ReadInteger started.
+    // 1-based line on which the last ReadLine or ReadInteger started; kept after Close.
     int LastReadLine() const { return LastLine; }
 
     void Write(std::string_view text);
