@@ -2,6 +2,7 @@
 // Plain data of one run: parameters, demand, vehicles, state and statistics.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
