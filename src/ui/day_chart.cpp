@@ -28,6 +28,11 @@ int64_t TotalVehicleLength(const TSimState& state) {
     return total;
 }
 
+bool TrafficHeld(const TTickStart& before, const TSimState& after) {
+    const int64_t arrivals = static_cast<int64_t>(after.Stats.TotalVehicles) - before.TotalVehicles;
+    return before.CrossingActive && before.VehiclesOnRoad + arrivals > 0;
+}
+
 TDayChartForm::TDayChartForm() {
     setWindowTitle(QStringLiteral("Day Chart"));
     resize(720, 540);
@@ -116,7 +121,7 @@ void TDayChartForm::Clear() {
     ShowSummary();
 }
 
-void TDayChartForm::RecordMinute(bool crossingActiveBefore, const TSimState& after) {
+void TDayChartForm::RecordMinute(const TTickStart& before, const TSimState& after) {
     ++Ticks;
     AppendTraceRow(Rows, 0, Ticks, after);
 
@@ -127,8 +132,7 @@ void TDayChartForm::RecordMinute(bool crossingActiveBefore, const TSimState& aft
     VehiclesSeries->append(x, static_cast<qreal>(vehicles));
     PeopleSeries->append(x, static_cast<qreal>(people));
     LengthSeries->append(x, static_cast<qreal>(length));
-    // The vehicle minute clears the flag only when it held traffic for the crossing.
-    if (crossingActiveBefore && !after.CrossingActive) HeldSeries->append(x, 0.0);
+    if (TrafficHeld(before, after)) HeldSeries->append(x, 0.0);
 
     SumVehicles += vehicles;
     SumPeople += people;

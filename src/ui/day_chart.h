@@ -21,14 +21,29 @@ class QValueAxis;
 // Sum of VehicleLength over the vehicles on the road.
 int64_t TotalVehicleLength(const TSimState& state);
 
+// What the chart needs of the state as it stood before a tick.
+struct TTickStart {
+    bool CrossingActive = false;
+    int32_t VehiclesOnRoad = 0;
+    int32_t TotalVehicles = 0;
+    static TTickStart Of(const TSimState& state) {
+        return {state.CrossingActive, state.LastVehicle + 1, state.Stats.TotalVehicles};
+    }
+};
+
+// The crossing held the traffic in this tick: the flag stood when the vehicle minute began
+// and the road had a vehicle after the arrivals. Unlike "set before, clear after" this also
+// counts a tick in which the people cross again after the traffic was held.
+bool TrafficHeld(const TTickStart& before, const TSimState& after);
+
 class TDayChartForm : public TForm {
 public:
     TDayChartForm();
 
     // Forgets the run: empty series, no rows, means back to nothing.
     void Clear();
-    // One minute has run; crossingActiveBefore is CrossingActive as it stood before the tick.
-    void RecordMinute(bool crossingActiveBefore, const TSimState& after);
+    // One minute has run: `before` was taken just before the tick, `after` is the state now.
+    void RecordMinute(const TTickStart& before, const TSimState& after);
 
     void SaveDataClick();
     void SaveImageClick();

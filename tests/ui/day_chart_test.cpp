@@ -94,7 +94,7 @@ private slots:
             QCOMPARE(Chart().VehiclesSeries->at(i), QPointF(x.x(), SimState.LastVehicle + 1));
             QCOMPARE(Chart().PeopleSeries->at(i), QPointF(x.x(), SimState.LastPerson + 1));
             QCOMPARE(Chart().LengthSeries->at(i), QPointF(x.x(), double(TotalVehicleLength(SimState))));
-            if (activeBefore && !SimState.CrossingActive) {
+            if (activeBefore && !SimState.CrossingActive) {  // cleared by a vehicle minute that held traffic
                 ++held;
                 QCOMPARE(Chart().HeldSeries->at(held - 1), QPointF(x.x(), 0.0));
             }
@@ -106,6 +106,38 @@ private slots:
         QVERIFY(held > 0);
         QCOMPARE(Chart().VehiclesSeries->at(59).x(), 1.0);  // 01:00 after 60 minutes
         QCOMPARE(Chart().Minutes(), 60);
+    }
+
+    // A held minute is marked also when the people cross again in the same tick, and an
+    // empty road holds nothing.
+    void heldMinutes_data() {
+        QTest::addColumn<int>("vehicles");
+        QTest::addColumn<int>("countdown");
+        QTest::addColumn<bool>("activeAfter");
+        QTest::addColumn<int>("marks");
+        QTest::newRow("held, flag cleared") << 1 << -1 << false << 1;
+        QTest::newRow("held, people cross again") << 1 << 0 << true << 1;
+        QTest::newRow("empty road: nothing held") << 0 << -1 << true << 0;
+    }
+    void heldMinutes() {
+        QFETCH(int, vehicles);
+        QFETCH(int, countdown);
+        QFETCH(bool, activeAfter);
+        QFETCH(int, marks);
+        const TDaySchedule demand = Form1->Schedule;
+        Form1->Schedule = TDaySchedule{};  // no arrivals
+        SimState.CrossingActive = true;
+        for (int i = 0; i < vehicles; ++i) SimState.Vehicles[++SimState.LastVehicle] = {vkCar, 100, 3};
+        SimState.Stats.TotalVehicles = vehicles;
+        SimState.LastPerson = 1;
+        SimState.WaitTimes[0] = SimState.WaitTimes[1] = 2;
+        SimState.CrossingCountdown = countdown;
+        Play(1);
+        Form1->Schedule = demand;
+        QCOMPARE(SimState.CrossingActive, activeAfter);
+        QCOMPARE(Chart().HeldSeries->count(), marks);
+        if (vehicles > 0) QCOMPARE(SimState.Vehicles[0].Position, 100);  // the traffic stood
+        SimState.CrossingActive = false;
     }
 
     void summaryShowsTrueMeans() {
