@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
@@ -83,6 +84,7 @@ TDayChartForm::TDayChartForm() {
     LengthSeries->attachAxis(AxisLength);
 
     ChartView = new QChartView(Chart);
+    ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     Summary = new QLabel;
     Summary->setObjectName(QStringLiteral("Summary"));
@@ -111,7 +113,9 @@ void TDayChartForm::Clear() {
     LengthSeries->clear();
     HeldSeries->clear();
     AxisCount->setRange(0.0, 10.0);
+    AxisCount->setTickCount(6);
     AxisLength->setRange(0.0, 100.0);
+    AxisLength->setTickCount(6);
     Ticks = 0;
     Rows.clear();
     SumVehicles = SumPeople = SumLength = 0;
@@ -147,11 +151,17 @@ void TDayChartForm::RecordMinute(const TTickStart& before, const TSimState& afte
     const int64_t count = std::max(vehicles, people);
     if (count > MaxCount) {
         MaxCount = count;
-        if (count > AxisCount->max()) AxisCount->setRange(0.0, std::max(10.0, count * 1.25));
+        if (count > AxisCount->max()) {
+            AxisCount->setRange(0.0, std::max(10.0, count * 1.25));
+            AxisCount->applyNiceNumbers();
+        }
     }
     if (length > MaxLength) {
         MaxLength = length;
-        if (length > AxisLength->max()) AxisLength->setRange(0.0, std::max(100.0, length * 1.25));
+        if (length > AxisLength->max()) {
+            AxisLength->setRange(0.0, std::max(100.0, length * 1.25));
+            AxisLength->applyNiceNumbers();
+        }
     }
     ShowSummary();
 }
