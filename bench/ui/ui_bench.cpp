@@ -78,6 +78,23 @@ void BM_PlainGridFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGridFill)->Unit(benchmark::kMicrosecond);
 
+// A whole day charted, one minute at a time (the chart hidden, as during most runs).
+void BM_DayChartDay(benchmark::State& state) {
+    FillState();
+    SimState.LastVehicle = 99;
+    TDayChartForm& chart = *Form3->DayChart;
+    for (auto _ : state) {
+        chart.Clear();
+        for (int tick = 1; tick <= 1440; ++tick) {
+            SimState.Hour = tick / 60;
+            SimState.Minute = tick % 60;
+            SimState.LastVehicle = 50 + tick % 50;
+            chart.RecordMinute(TTickStart::Of(SimState), SimState);
+        }
+    }
+}
+BENCHMARK(BM_DayChartDay)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
