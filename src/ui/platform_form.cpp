@@ -41,9 +41,43 @@ int TForm::OuterWidth() const { return frameGeometry().width(); }
 int TForm::OuterHeight() const { return frameGeometry().height(); }
 
 void TForm::SetOuterSize(int width, int height) {
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    resize(width - (frame.width() - inner.width()), height - (frame.height() - inner.height()));
+    RequestedOuter = QSize(width, height);
+    KnownFrame = frameGeometry().size() - geometry().size();
+    resize(RequestedOuter - KnownFrame);
+}
+
+void TForm::FitFrame() {
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame == KnownFrame) return;
+    KnownFrame = frame;
+    if (RequestedOuter.isValid()) resize(RequestedOuter - KnownFrame);
+    if (FirstShowing) Centre();
+}
+
+void TForm::Centre() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        // move() places the frame's corner.
+        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
+}
+
+bool TForm::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::WindowStateChange:
+            FitFrame();
+            break;
+        case QEvent::Hide:
+            FirstShowing = false;
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void TForm::SetClientSize(int width, int height) {
@@ -75,18 +109,19 @@ void TForm::SetWindowState(TWindowState state) {
 }
 
 void TForm::setVisible(bool visible) {
-    if (visible && !ShownBefore && !isVisible()) {
+    const bool first = visible && !ShownBefore && !isVisible();
+    if (first) {
         ShownBefore = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-        }
+        FirstShowing = true;
+        Centre();
     }
     QWidget::setVisible(visible);
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Resized otherwise (by the user, or maximised): the size asked for no longer holds.
+    if (RequestedOuter.isValid() && event->size() != RequestedOuter - KnownFrame) RequestedOuter = QSize();
     if (OnResize) RunHandler(OnResize);
 }
 

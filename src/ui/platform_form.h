@@ -38,10 +38,12 @@ public:
     void SetMenuBar(QMenuBar* bar);
     QMenuBar* MenuBar() const { return Bar; }
 
-    // Size with the frame, title bar and menu bar. The offscreen platform and a window
-    // not shown yet have no frame, and then the outer size is the widget's own.
+    // Size with the frame, title bar and menu bar (the menu bar is inside the widget).
+    // A window not shown yet has no frame, and then the outer size is the widget's own.
     int OuterWidth() const;
     int OuterHeight() const;
+    // The size asked for is kept as the outer one when the frame turns up at the first
+    // showing (on X11 the window manager adds it some time after the window is shown).
     void SetOuterSize(int width, int height);
     // Sizes the form so its client area is width x height.
     void SetClientSize(int width, int height);
@@ -57,12 +59,20 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Brings the outer size and the first position up to date with the frame.
+    void FitFrame();
+    void Centre();
+
     QVBoxLayout* Layout = nullptr;
     QWidget* ClientArea = nullptr;
     QMenuBar* Bar = nullptr;
     bool ShownBefore = false;
+    bool FirstShowing = false;  // shown for the first time and not hidden since
+    QSize RequestedOuter;       // invalid once the size was changed otherwise
+    QSize KnownFrame{0, 0};     // frame size less widget size, as last seen
 };

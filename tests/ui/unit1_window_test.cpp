@@ -1,0 +1,177 @@
+// The main window as a window: its size and the grid following it, the window-state
+// commands, Clear, Run Simulation, Exit and the error display of the event loop.
+
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <stdexcept>
+
+#include "platform_errors.h"
+#include "program_fixture.h"
+#include "unit1.h"
+#include "unit3.h"
+
+namespace {
+
+const QString Title = QStringLiteral("Halvorne Simulation");
+
+}  // namespace
+
+class Unit1WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void GridFollowsTheOuterSize() {
+        TProgramFixture program;
+        // The outer size is the frame's, menu bar included, also when the frame came after the sizing.
+        QCOMPARE(Form1->frameGeometry().size(), QSize(627, 289));
+        QCOMPARE(Form1->OuterWidth(), 627);
+        QCOMPARE(Form1->OuterHeight(), 289);
+        QCOMPARE(Form1->StringGrid1->size(), QSize(617, 136));
+        // The grid still fits the client area below the menu bar.
+        QVERIFY(Form1->StringGrid1->geometry().bottom() < Form1->Client()->height());
+
+        Form1->SetOuterSize(800, 400);
+        QCOMPARE(Form1->StringGrid1->size(), QSize(790, 247));
+        Form1->SetOuterSize(50, 60);
+        QCOMPARE(Form1->StringGrid1->size(), QSize(40, 0));
+    }
+
+    void ShownCentredFirstAndThenWhereItWasLeft() {
+        TProgramFixture program;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(qAbs(Form1->geometry().center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(Form1->geometry().center().y() - screen.center().y()) <= 1);
+        Form1->move(10, 20);
+        Form1->hide();
+        Form1->show();
+        QCOMPARE(Form1->pos(), QPoint(10, 20));
+    }
+
+    void MaximiseThenMinimiseThenNormal() {
+        TProgramFixture program;
+        Form1->Maximise2->trigger();
+        QCOMPARE(Form1->WindowState(), TWindowState::wsMaximized);
+        QVERIFY(!Form1->Maximise2->isVisible());
+        QVERIFY(Form1->Normal1->isVisible());
+        // The grid grows with the window.
+        QTRY_VERIFY(Form1->OuterWidth() > 627);
+        QCOMPARE(Form1->StringGrid1->width(), Form1->OuterWidth() - 10);
+        QCOMPARE(Form1->StringGrid1->height(), Form1->OuterHeight() - 96 - 57);
+
+        Form1->Maximise1->trigger();
+        QCOMPARE(Form1->WindowState(), TWindowState::wsMinimized);
+        QVERIFY(!Form1->Maximise2->isVisible());
+        QVERIFY(Form1->Normal1->isVisible());
+
+        Form1->Normal1->trigger();
+        QCOMPARE(Form1->WindowState(), TWindowState::wsNormal);
+        QVERIFY(Form1->Maximise2->isVisible());
+        QVERIFY(!Form1->Normal1->isVisible());
+        QTRY_COMPARE(Form1->StringGrid1->size(), QSize(617, 136));
+    }
+
+    void NormalWhileNormalStaysNormal() {
+        TProgramFixture program;
+        Form1->Normal1Click();
+        QCOMPARE(Form1->WindowState(), TWindowState::wsNormal);
+        QVERIFY(Form1->Maximise2->isVisible());
+        QVERIFY(!Form1->Normal1->isVisible());
+    }
+
+    void ClearTwiceLeavesZerosAndTheRestAlone() {
+        TProgramFixture program;
+        Form1->CurrentFileName = QStringLiteral("kept.Sim");
+        Form1->Edit1->SetText(QStringLiteral("abc"));
+        Form1->StringGrid1->SetCell(3, 1, QStringLiteral("50"));
+        Form1->CheckScheduleGrid();
+        QCOMPARE(Form1->Schedule[2].Cars, 50);
+        Form1->Clear1->trigger();
+        Form1->Clear1->trigger();
+        QCOMPARE(Form1->Schedule[2].Cars, 0);
+        QCOMPARE(Form1->StringGrid1->Cell(3, 1), QStringLiteral("0"));
+        QCOMPARE(Form1->StringGrid1->Cell(3, 0), QStringLiteral("3"));
+        QCOMPARE(Form1->CurrentFileName, QStringLiteral("kept.Sim"));
+        QCOMPARE(Form1->Edit1->Text(), QStringLiteral("abc"));
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
+    }
+
+    void RunSimulationChecksThenOpensTheSimulationWindow() {
+        TProgramFixture program;
+        Form1->StringGrid1->SetCell(1, 1, QStringLiteral("12.5"));
+        Form1->Edit1->SetText(QStringLiteral("abc"));
+        Form1->RunSimulation1->trigger();
+        QCOMPARE(program.Dialogs.Warnings,
+                 (QStringList{QStringLiteral("Integer Expected!\n\rReal Found (Converted).\n\r"),
+                              QStringLiteral("Integer Expected!\n\rLetter Found!\n\r")}));
+        QCOMPARE(Form1->Schedule[0].Cars, 12);
+        QCOMPARE(Form1->Edit1->Text(), QStringLiteral("1000"));
+        QVERIFY(!Form1->isVisible());
+        QVERIFY(Form3->isVisible());
+        QCOMPARE(Form3->font(), *Form1->Appearance.WindowFont);
+        QCOMPARE(SimState.Hour, 0);
+        QCOMPARE(SimState.Minute, 0);
+    }
+
+    void ExitRewritesTheSettingsAndEnds() {
+        // An extra line is gone after Exit, which writes exactly seven.
+        TProgramFixture program(DefaultSettingsFile + "extra\r\n");
+        Form1->Appearance.Colours[2] = 123;
+        Form1->Exit1->trigger();
+        QCOMPARE(program.EndRequests, 1);
+        QCOMPARE(program.Read(QStringLiteral("CarData.Ini")),
+                 CrLfLines({"16777215", "255", "123", "16711680", "2147483640", "Times New Roman", "12"}));
+    }
+
+    void ClosingTheMainWindowIsExit() {
+        TProgramFixture program;
+        QFile::remove(program.Path(QStringLiteral("CarData.Ini")));
+        QVERIFY(!Form1->close());
+        QCOMPARE(program.EndRequests, 1);
+        QCOMPARE(program.Read(QStringLiteral("CarData.Ini")), DefaultSettingsFile);
+        QVERIFY(Form1->isVisible());
+    }
+
+    void ExitThatCannotWriteTheSettingsKeepsRunning() {
+        TProgramFixture program;
+        QVERIFY(QFile::remove(program.Path(QStringLiteral("CarData.Ini"))));
+        QVERIFY(QDir(program.Path(QString())).mkdir(QStringLiteral("CarData.Ini")));
+        Form1->Exit1->trigger();
+        QCOMPARE(program.EndRequests, 0);
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QCOMPARE(program.Dialogs.Errors[0].first, Title);
+        QVERIFY(!program.Dialogs.Errors[0].second.isEmpty());
+        QVERIFY(Form1->isVisible());
+    }
+
+    void ErrorDisplayAddsAFullStopAfterCharactersBeyondIt_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "File not found" << "File not found.";
+        QTest::newRow("quote") << "'x' is not a valid integer value'" << "'x' is not a valid integer value'";
+        QTest::newRow("full stop") << "Disk full." << "Disk full.";
+        QTest::newRow("exclamation mark sorts before") << "Oops!" << "Oops!";
+        QTest::newRow("hyphen sorts before") << "a-" << "a-";
+        QTest::newRow("slash sorts after") << "a/" << "a/.";
+        QTest::newRow("digit") << "error 3" << "error 3.";
+        QTest::newRow("blank") << "a " << "a ";
+        QTest::newRow("empty") << "" << "";
+    }
+    void ErrorDisplayAddsAFullStopAfterCharactersBeyondIt() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        TScriptedDialogs dialogs;
+        SetDialogs(&dialogs);
+        bool after = false;
+        RunHandler([&] { throw std::runtime_error(message.toStdString()); });
+        after = true;
+        SetDialogs(nullptr);
+        QVERIFY(after);
+        QCOMPARE(dialogs.Errors, (QList<QPair<QString, QString>>{{Title, shown}}));
+    }
+};
+
+QTEST_MAIN(Unit1WindowTest)
+#include "unit1_window_test.moc"
