@@ -158,12 +158,43 @@ private slots:
         QCOMPARE(Form3->Label8->x(), 8 + Form3->Canvas.TextWidth(QStringLiteral("Number Of Vehicles :")) + 5);
     }
 
-    void labelsAtFivePastSeven() {
-        RunMinutes(7 * 60 + 5);
-        QCOMPARE(Form3->Label8->Caption(), QStringLiteral("7"));
-        QCOMPARE(Form3->Label9->Caption(), QStringLiteral("5"));
+    void labelsDuringTheDay_data() {
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("minute");
+        QTest::newRow("65 minutes") << 65 << QStringLiteral("1") << QStringLiteral("5");
+        QTest::newRow("five past seven") << 7 * 60 + 5 << QStringLiteral("7") << QStringLiteral("5");
+    }
+    void labelsDuringTheDay() {
+        QFETCH(int, ticks);
+        QFETCH(QString, hour);
+        QFETCH(QString, minute);
+        RunMinutes(ticks);
+        QCOMPARE(Form3->Label8->Caption(), hour);
+        QCOMPARE(Form3->Label9->Caption(), minute);
         QVERIFY(SimState.LastVehicle >= 0);
+        QVERIFY(SimState.Stats.AvgTimeOnRoad > 0);
         QCOMPARE(ValueLabels(), ExpectedLabels());
+    }
+
+    void averagesRoundHalfToEven_data() {
+        QTest::addColumn<double>("average");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2.5") << 2.5 << QStringLiteral("2");
+        QTest::newRow("3.5") << 3.5 << QStringLiteral("4");
+        QTest::newRow("0.4") << 0.4 << QStringLiteral("0");
+        QTest::newRow("7.51") << 7.51 << QStringLiteral("8");
+    }
+    void averagesRoundHalfToEven() {
+        QFETCH(double, average);
+        QFETCH(QString, shown);
+        SimState.Stats.AvgTimeOnRoad = average;
+        SimState.Stats.AvgVehiclesOnRoad = average;
+        SimState.Stats.AvgTotalLength = average;
+        Form3->ShowRunLabels();
+        QCOMPARE(Form3->Label22->Caption(), shown);
+        QCOMPARE(Form3->Label24->Caption(), shown);
+        QCOMPARE(Form3->Label26->Caption(), shown);
     }
 
     void listsAfterReset() {
