@@ -22,8 +22,9 @@ struct TDayResult {
 bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
     const unsigned workers = std::max(1u, std::min<unsigned>(plan.Threads, std::max<uint32_t>(plan.Days, 1)));
     // Days may finish out of order; a worker starts a day only while it lies within this
-    // window of the next day to hand over.
-    const uint64_t window = 4 * static_cast<uint64_t>(workers);
+    // window of the next day to hand over. A wide window keeps the others busy while one
+    // worker is held up; with traces (some 150 kB a day) it stays a few days per worker.
+    const uint64_t window = static_cast<uint64_t>(workers) * (plan.Trace ? 4 : 64);
 
     std::mutex lock;
     std::condition_variable dayDone;
@@ -32,6 +33,9 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
     uint64_t nextToStart = 0;
     uint64_t nextToHand = 0;
     bool stopping = false;
+    // Trace buffers handed back after writing, so that days reuse them instead of growing
+    // new large strings, whose allocations the threads would contend for.
+    std::vector<std::string> spareTraces;
 
     const auto work = [&] {
         const auto scratch = std::make_unique<TSimState>();
@@ -40,8 +44,13 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
             roomFreed.wait(guard, [&] { return stopping || nextToStart >= plan.Days || nextToStart < nextToHand + window; });
             if (stopping || nextToStart >= plan.Days) return;
             const auto day = static_cast<uint32_t>(nextToStart++);
-            guard.unlock();
             TDayResult result;
+            if (!spareTraces.empty()) {
+                result.Trace = std::move(spareTraces.back());
+                spareTraces.pop_back();
+                result.Trace.clear();
+            }
+            guard.unlock();
             try {
                 result.Figures = RunDay(plan.Params, plan.Schedule, DaySeed(plan.FirstSeed, day), day,
                                         plan.Trace ? &result.Trace : nullptr, scratch.get());
@@ -50,7 +59,7 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
             }
             guard.lock();
             slots[day % window] = std::move(result);
-            dayDone.notify_all();
+            if (day == nextToHand) dayDone.notify_one();  // only the day awaited wakes the caller
         }
     };
 
@@ -77,7 +86,7 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
             slot.reset();
             nextToHand = day + 1;
         }
-        roomFreed.notify_all();
+        roomFreed.notify_one();  // one more day may start
         if (result.Failure) {
             stop();
             std::rethrow_exception(result.Failure);
@@ -92,6 +101,10 @@ bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
         if (!goOn) {
             stop();
             return false;
+        }
+        if (plan.Trace) {
+            std::lock_guard guard(lock);
+            spareTraces.push_back(std::move(result.Trace));
         }
     }
     stop();
