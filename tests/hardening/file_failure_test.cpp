@@ -1,0 +1,340 @@
+// Scenario and settings files against real failures of the file system: a missing file,
+// a read-only folder, a full disk, a file or folder that vanishes after it was chosen.
+// Read-only and full folders are tmpfs mounts in a private mount namespace of this test
+// process; where mounting is not allowed the same failure is injected through the
+// channel's fault hook instead, and the test says so.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "appearance_file.h"
+#include "scenario_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool WriteProcFile(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// Enters a mount namespace of this process alone, once; empty text when that worked.
+const std::string& PrivateMountsUnavailable() {
+    static const std::string reason = [] {
+        const uid_t uid = ::geteuid();
+        const gid_t gid = ::getegid();
+        if (uid == 0) {
+            if (::unshare(CLONE_NEWNS) != 0) return "unshare(CLONE_NEWNS): " + std::string(std::strerror(errno));
+        } else {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+                return "unshare(CLONE_NEWUSER | CLONE_NEWNS): " + std::string(std::strerror(errno));
+            if (!WriteProcFile("/proc/self/setgroups", "deny") ||
+                !WriteProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !WriteProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                return std::string("cannot map this user into the new namespace");
+        }
+        // Nothing mounted here may reach the rest of the machine.
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "making / private: " + std::string(std::strerror(errno));
+        return std::string();
+    }();
+    return reason;
+}
+
+// A scratch folder, optionally a small tmpfs of its own.
+class TFolder {
+public:
+    TFolder() {
+        std::string pattern = (fs::temp_directory_path() / "halvorne-hardening-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        Root = pattern;
+    }
+    ~TFolder() {
+        std::error_code ignored;
+        if (Mounted) ::umount2(Root.c_str(), MNT_DETACH);
+        fs::remove_all(Root, ignored);
+    }
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+
+    // Mounts a tmpfs of `size` bytes on the folder; the reason when that is not possible.
+    std::string MountTmpfs(int size) {
+        if (const std::string& reason = PrivateMountsUnavailable(); !reason.empty()) return reason;
+        const std::string options = "size=" + std::to_string(size) + ",mode=0755";
+        if (::mount("tmpfs", Root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
+            return "mount -t tmpfs: " + std::string(std::strerror(errno));
+        Mounted = true;
+        return {};
+    }
+    std::string RemountReadOnly() {
+        if (::mount(nullptr, Root.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
+            return "remount read-only: " + std::string(std::strerror(errno));
+        return {};
+    }
+    // Takes up all free space but `leave` bytes.
+    void Fill(size_t leave) {
+        std::ofstream filler(Root / "filler", std::ios::binary);
+        const std::string block(1024, 'x');
+        for (;;) {
+            const fs::space_info space = fs::space(Root);
+            if (space.available <= leave + block.size()) break;
+            filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+            filler.flush();
+            if (!filler) break;
+        }
+        // What a 1 KiB block did not take, byte by byte.
+        while (filler && fs::space(Root).available > leave) {
+            filler.put('x');
+            filler.flush();
+        }
+    }
+
+    fs::path Path(const std::string& name) const { return Root / name; }
+    const fs::path& Dir() const { return Root; }
+
+private:
+    fs::path Root;
+    bool Mounted = false;
+};
+
+TSimParams ScenarioParams() { return {20, 15, 120, 5, 2500, 7}; }
+
+TDaySchedule ScenarioSchedule() {
+    TDaySchedule schedule;
+    for (size_t h = 0; h < schedule.size(); ++h)
+        schedule[h] = {static_cast<int32_t>(10 * h), static_cast<int32_t>(1000 - 7 * h)};
+    return schedule;
+}
+
+// The file an earlier save left: the previous file every failed save must keep.
+std::string PreviousScenario() {
+    std::string text;
+    for (int line = 1; line <= 54; ++line) text += std::to_string(line) + "\r\n";
+    return text;
+}
+
+const std::string PreviousSettings = "1\r\n2\r\n3\r\n4\r\n5\r\nArial\r\n9\r\n";
+
+enum class TFileKind { Scenario, Settings };
+
+// Saves the file kind into `path` through `file`; the message of the error, if any.
+std::optional<std::string> Save(TFileKind kind, TWorkFile& file, const fs::path& path) {
+    try {
+        if (kind == TFileKind::Scenario)
+            SaveScenario(file, path.string(), ScenarioParams(), ScenarioSchedule());
+        else
+            SaveAppearance(file, {16777215, 255, 65280, 16711680}, 2147483640, "Times New Roman", 12, path.string());
+    } catch (const TFileError& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+const char* FileName(TFileKind kind) { return kind == TFileKind::Scenario ? "day.Sim" : AppearanceFileName; }
+std::string Previous(TFileKind kind) { return kind == TFileKind::Scenario ? PreviousScenario() : PreviousSettings; }
+
+// How a folder is made unwritable, and the errno a fault hook injects when mounting is not allowed.
+enum class TBadFolder { ReadOnly, Full };
+
+struct TFailedSaveCase {
+    const char* Name;
+    TFileKind Kind;
+    TBadFolder Folder;
+    const char* Message;
+};
+
+void PrintTo(const TFailedSaveCase& c, std::ostream* out) { *out << c.Name; }
+
+const TFailedSaveCase FailedSaveCases[] = {
+    {"ScenarioIntoReadOnlyFolder", TFileKind::Scenario, TBadFolder::ReadOnly, FileAccessDeniedMessage},
+    {"SettingsIntoReadOnlyFolder", TFileKind::Settings, TBadFolder::ReadOnly, FileAccessDeniedMessage},
+    {"ScenarioOntoFullDisk", TFileKind::Scenario, TBadFolder::Full, DiskFullMessage},
+    {"SettingsOntoFullDisk", TFileKind::Settings, TBadFolder::Full, DiskFullMessage},
+};
+
+class FailedSave : public testing::TestWithParam<TFailedSaveCase> {};
+
+TEST_P(FailedSave, GivesTheMessageAndKeepsThePreviousFile) {
+    const TFailedSaveCase& c = GetParam();
+    TFolder folder;
+    const fs::path target = folder.Path(FileName(c.Kind));
+    TWorkFile file;
+
+    std::string why = folder.MountTmpfs(64 * 1024);
+    if (why.empty()) {
+        WriteBytes(target, Previous(c.Kind));
+        if (c.Folder == TBadFolder::ReadOnly) why = folder.RemountReadOnly();
+        else folder.Fill(0);
+    }
+    if (!why.empty()) {
+        std::printf("[ injected ] no tmpfs here (%s): the failure is injected instead\n", why.c_str());
+        WriteBytes(target, Previous(c.Kind));
+        const TWriteStep step = c.Folder == TBadFolder::ReadOnly ? TWriteStep::CreateTemporary : TWriteStep::Write;
+        const int error = c.Folder == TBadFolder::ReadOnly ? EROFS : ENOSPC;
+        file.SetFaultHook([=](TWriteStep s) { return s == step ? error : 0; });
+    }
+    const std::vector<std::string> before = Names(folder.Dir());
+
+    EXPECT_EQ(Save(c.Kind, file, target).value_or("no error"), c.Message);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(target), Previous(c.Kind)) << "the previous file was damaged";
+    EXPECT_EQ(Names(folder.Dir()), before) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, FailedSave, testing::ValuesIn(FailedSaveCases),
+                         [](const testing::TestParamInfo<TFailedSaveCase>& info) { return std::string(info.param.Name); });
+
+// Once the disk has room again the same channel saves normally.
+TEST(FailedSave, ChannelSavesAgainOnceThereIsRoom) {
+    TFolder folder;
+    if (const std::string why = folder.MountTmpfs(64 * 1024); !why.empty()) GTEST_SKIP() << "no tmpfs here: " << why;
+    const fs::path target = folder.Path("day.Sim");
+    WriteBytes(target, PreviousScenario());
+    folder.Fill(0);
+    TWorkFile file;
+    ASSERT_EQ(Save(TFileKind::Scenario, file, target).value_or("no error"), DiskFullMessage);
+    fs::remove(folder.Path("filler"));
+    ASSERT_EQ(Save(TFileKind::Scenario, file, target), std::nullopt);
+
+    TSimParams params;
+    TDaySchedule schedule{};
+    LoadScenario(file, target.string(), params, schedule);
+    EXPECT_EQ(params.RoadLength, ScenarioParams().RoadLength);
+    EXPECT_EQ(schedule[23].People, ScenarioSchedule()[23].People);
+    EXPECT_EQ(Names(folder.Dir()), std::vector<std::string>{"day.Sim"});
+}
+
+// A scenario loads from a read-only folder; a missing settings file there cannot be
+// created with the defaults, which stops the settings load before anything is read.
+TEST(ReadOnlyFolder, ScenarioLoadsAndMissingSettingsCannotBeCreated) {
+    TFolder folder;
+    std::string why = folder.MountTmpfs(64 * 1024);
+    if (why.empty()) {
+        TWorkFile writer;
+        ASSERT_EQ(Save(TFileKind::Scenario, writer, folder.Path("day.Sim")), std::nullopt);
+        why = folder.RemountReadOnly();
+    }
+    if (!why.empty()) GTEST_SKIP() << "no read-only tmpfs here: " << why;
+
+    TWorkFile file;
+    TSimParams params;
+    TDaySchedule schedule{};
+    LoadScenario(file, folder.Path("day.Sim").string(), params, schedule);
+    EXPECT_EQ(params.CrossingTime, ScenarioParams().CrossingTime);
+    EXPECT_EQ(schedule[5].Cars, ScenarioSchedule()[5].Cars);
+
+    TAppearanceRead read;
+    try {
+        LoadAppearance(file, read, folder.Path(AppearanceFileName).string());
+        ADD_FAILURE() << "no error";
+    } catch (const TFileError& e) {
+        EXPECT_STREQ(e.what(), FileAccessDeniedMessage);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(read.ColoursRead, 0);
+    EXPECT_FALSE(read.FontColour.has_value());
+    EXPECT_EQ(Names(folder.Dir()), std::vector<std::string>{"day.Sim"});
+}
+
+// A load of a file that is gone by the time it is read: the message, and the parameters
+// and demand as they were.
+struct TVanishCase {
+    const char* Name;
+    std::function<void(const TFolder&)> Vanish;  // what happens after the file was chosen
+    const char* Message;
+};
+
+void PrintTo(const TVanishCase& c, std::ostream* out) { *out << c.Name; }
+
+class VanishedFile : public testing::TestWithParam<TVanishCase> {};
+
+TEST_P(VanishedFile, LoadGivesTheMessageAndChangesNothing) {
+    const TVanishCase& c = GetParam();
+    TFolder folder;
+    WriteBytes(folder.Path("chosen.Sim"), PreviousScenario());
+    const std::string chosen = folder.Path("chosen.Sim").string();  // as the open dialog returned it
+    c.Vanish(folder);
+
+    TWorkFile file;
+    TSimParams params = ScenarioParams();
+    TDaySchedule schedule = ScenarioSchedule();
+    bool told = false;
+    try {
+        LoadScenario(file, chosen, params, schedule, [&](const TScenarioParameterLine&, const std::string&) { told = true; });
+        ADD_FAILURE() << "no error";
+    } catch (const TFileError& e) {
+        EXPECT_STREQ(e.what(), c.Message);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(told);
+    const TSimParams want = ScenarioParams();
+    for (const TScenarioParameterLine& line : ScenarioParameterLines)
+        EXPECT_EQ(params.*line.Member, want.*line.Member) << "line " << line.Line;
+    for (size_t h = 0; h < schedule.size(); ++h) {
+        EXPECT_EQ(schedule[h].Cars, ScenarioSchedule()[h].Cars) << "hour " << h;
+        EXPECT_EQ(schedule[h].People, ScenarioSchedule()[h].People) << "hour " << h;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterChoosing, VanishedFile,
+    testing::Values(
+        TVanishCase{"Deleted", [](const TFolder& f) { fs::remove(f.Path("chosen.Sim")); }, FileNotFoundMessage},
+        TVanishCase{"FolderDeleted", [](const TFolder& f) { fs::remove_all(f.Path("")); }, FileNotFoundMessage},
+        TVanishCase{"ReplacedByAFolder",
+                    [](const TFolder& f) {
+                        fs::remove(f.Path("chosen.Sim"));
+                        fs::create_directory(f.Path("chosen.Sim"));
+                    },
+                    InvalidFilenameMessage}),
+    [](const testing::TestParamInfo<TVanishCase>& info) { return std::string(info.param.Name); });
+
+// A save into a folder that vanished after the name was chosen creates nothing anywhere.
+TEST(VanishedFolder, SaveGivesTheMessage) {
+    TFolder folder;
+    const fs::path target = folder.Path("gone") / "day.Sim";
+    fs::create_directory(folder.Path("gone"));
+    fs::remove(folder.Path("gone"));
+    for (const TFileKind kind : {TFileKind::Scenario, TFileKind::Settings}) {
+        TWorkFile file;
+        EXPECT_EQ(Save(kind, file, target).value_or("no error"), FileNotFoundMessage);
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_TRUE(Names(folder.Dir()).empty());
+}
+
+}  // namespace
