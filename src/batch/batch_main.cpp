@@ -1,5 +1,6 @@
 #include "batch_main.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
