@@ -29,7 +29,7 @@ TForm3::TForm3() {
     QFont designFont(QStringLiteral("MS Sans Serif"));
     designFont.setPixelSize(11);
     setFont(designFont);
-    SetOuterSize(553, 572);  // no frame yet: the frame is added by the window manager when shown
+    SetOuterSize(553, 572);  // before the first showing there is no frame to take off
 
     QWidget* c = Client();
     c->installEventFilter(this);
