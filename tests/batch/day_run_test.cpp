@@ -204,3 +204,24 @@ TEST(RunBatch, HandsDaysOverInOrderAndStopsWhenAsked) {
     for (uint32_t i = 0; i < 21; ++i) expected[i] = i;
     EXPECT_EQ(order, expected);
 }
+
+TEST(DayObserver, RefusesChangesItCannotExplain) {
+    TSimParams params;
+    const TDaySchedule schedule = Flat(0, 0);
+    TSimState s;
+    ResetSimulation(s);
+    s.LastPerson = 2;  // three waiting
+    TDayObserver observer;
+    observer.Before(s, params);
+    s.LastPerson = 0;  // one left without a crossing
+    EXPECT_THROW(observer.After(s, schedule, 50, 100), std::logic_error);
+
+    TDayObserver vehicles;
+    s.Vehicles.Append(0) = TVehicle{vkCar, 10, 3};  // far from the end of the road
+    s.LastVehicle = 0;
+    s.LastPerson = -1;
+    vehicles.Before(s, params);
+    s.LastVehicle = -1;  // gone, though it could not have reached the end
+    EXPECT_THROW(vehicles.After(s, schedule, 50, 100), std::logic_error);
+    EXPECT_THROW(TDayObserver().After(s, schedule, 5, 21), std::logic_error);  // not the pedestrian draw
+}
