@@ -302,6 +302,7 @@ struct TRunTotals {
     int64_t TurnedAwayVehicles = 0;
     int64_t TurnedAwayPeople = 0;
     int64_t Crossings = 0;
+    int64_t ExitsOnOneState = 0;  // vehicles that left, over all days of a case
     int32_t MostVehicles = 0;
 };
 
@@ -351,6 +352,7 @@ std::string RunSideBySide(const TRunCase& c, TRunTotals& totals) {
             totals.Crossings += (!wasActive && model.CrossingActive) ? 1 : 0;
             totals.MostVehicles = std::max(totals.MostVehicles, model.LastVehicle() + 1);
         }
+        totals.ExitsOnOneState += model.Stats.TotalVehicles - (model.LastVehicle() + 1);
         totals.TurnedAwayVehicles += model.TurnedAwayVehicles;
         totals.TurnedAwayPeople += model.TurnedAwayPeople;
     }
@@ -507,6 +509,63 @@ TEST(ReferenceModelAgainstEngine, MaximumDemandDaysFillTheRoad) {
     ExpectSameAsModel(cases, totals);
     EXPECT_GT(totals.TurnedAwayVehicles, 0);
     EXPECT_EQ(totals.MostVehicles, VehicleCapacity);
+}
+
+TEST(ReferenceModelAgainstEngine, MaximumDemandOnOneStateForSeveralDays) {
+    // The resets come with the road full; over the days more vehicles leave than the table
+    // has entries, so every entry of the table's storage is used again.
+    struct TLongRun {
+        TSimParams Params;
+        int32_t Days;
+    };
+    const std::vector<TLongRun> runs = {{{10, 10, 80, 10, 1000, 3}, 3}, {{5, 30, 200, 20, 500, 4}, 2}};
+    uint32_t seed = 7;
+    for (const TLongRun& run : runs) {
+        TRunCase c;
+        c.Name = "days at 1000 on one state";
+        c.Params = run.Params;
+        c.Schedule.fill(THourDemand{1000, 600});
+        c.Seed = seed++;
+        c.Days = run.Days;
+        TRunTotals totals;
+        ExpectSameAsModel({c}, totals);
+        EXPECT_GT(totals.ExitsOnOneState, VehicleCapacity);
+    }
+}
+
+// Hands out the same draw whatever the range, clipped into it.
+class TFixedRandom final : public TRandomSource {
+public:
+    explicit TFixedRandom(uint32_t draw) : Draw(draw) {}
+    uint32_t Random(uint32_t N) override { return std::min(Draw, N - 1); }
+
+private:
+    uint32_t Draw;
+};
+
+TEST(ReferenceModelAgainstEngine, EveryDemandWithEveryDrawBringsTheSameArrivals) {
+    TSimParams params;
+    TReferenceState model;
+    TSimState engine;
+    int failures = 0;
+    for (int32_t demand = 0; demand <= 1000 && failures < 5; ++demand) {
+        TDaySchedule schedule{};
+        schedule[0] = {demand, demand};
+        for (uint32_t draw = 0; draw < 100; ++draw) {
+            ReferenceReset(model);
+            ResetSimulation(engine);
+            TFixedRandom modelRandom(draw);
+            TFixedRandom engineRandom(draw);
+            ReferenceTick(model, params, schedule, modelRandom);
+            SimulationTick(engine, params, schedule, engineRandom);
+            const std::string difference = FirstDifference(model, engine);
+            if (!difference.empty()) {
+                ADD_FAILURE() << "demand " << demand << " draw " << draw << ": " << difference;
+                ++failures;
+                break;
+            }
+        }
+    }
 }
 
 TEST(ReferenceModelAgainstEngine, FullQueueTurnsPeopleAway) {
