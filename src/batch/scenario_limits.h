@@ -17,7 +17,8 @@ using TScenarioLines = std::array<int, ScenarioValueCount>;
 // Each value on the line of its place: value i on line i + 1.
 TScenarioLines PlainScenarioLines();
 
-// One message per value outside its range, and one for a percentage sum over 100, in file
-// order, each "FILE:LINE: ..." naming the value and the allowed range. Empty when all is well.
+// One message per value outside its range, each "FILE:LINE: ..." naming the value and the
+// allowed range: the parameters in file order, then a percentage sum over 100 (when both
+// shares are within 0..100), then the demand values. Empty when all is well.
 std::vector<std::string> ScenarioRangeErrors(const std::string& fileName, const TSimParams& params,
                                              const TDaySchedule& schedule, const TScenarioLines& lines);
