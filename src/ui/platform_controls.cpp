@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "platform_errors.h"
 
@@ -90,7 +91,8 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // Another window taking the focus (a box, a menu, the window hidden) is no exit.
     const Qt::FocusReason reason = event->reason();
-    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
+        return;
     if (Busy || !OnExit) return;
     // Held across the whole handler: its boxes and focus moves must not look like exits.
     TEditExitGuard guard;
@@ -165,6 +167,7 @@ TStringGrid::TStringGrid(QWidget* parent, int left, int top, int width, int heig
     setWordWrap(false);
     Editor = new TGridEditor(this);
     setItemDelegate(Editor);
+    viewport()->setMouseTracking(true);
     for (int row = 0; row < rowCount; ++row) {
         for (int col = 0; col < colCount; ++col) {
             auto* item = new QTableWidgetItem;
@@ -206,7 +209,8 @@ void TStringGrid::SetCell(int col, int row, const QString& text) {
 }
 
 void TStringGrid::SetBackgroundColor(const QColor& colour) {
-    QPalette colours = palette();
+    // Only the background is the grid's own; text colours stay the window's.
+    QPalette colours;
     colours.setColor(QPalette::Base, colour);
     setPalette(colours);
 }
@@ -217,9 +221,51 @@ void TStringGrid::RaiseClick() {
     if (OnClick) RunHandler(OnClick);
 }
 
+int TStringGrid::ColumnEdgeAt(const QPoint& pos) const {
+    // Columns are widened from the heading row, by the line at their right.
+    if (rowAt(pos.y()) != 0) return -1;
+    for (int col = 0; col < columnCount(); ++col) {
+        const int edge = columnViewportPosition(col) + columnWidth(col);
+        if (qAbs(pos.x() - edge) <= 2) return col;
+    }
+    return -1;
+}
+
 void TStringGrid::mousePressEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const int edge = event->button() == Qt::LeftButton ? ColumnEdgeAt(pos) : -1;
+    if (edge >= 0) {
+        SizingColumn = edge;
+        SizingStartX = pos.x();
+        SizingStartWidth = columnWidth(edge);
+        event->accept();
+        return;
+    }
     PressMovedCell = false;
     QTableWidget::mousePressEvent(event);
+}
+
+void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (SizingColumn >= 0) {
+        setColumnWidth(SizingColumn, std::max(1, SizingStartWidth + pos.x() - SizingStartX));
+        event->accept();
+        return;
+    }
+    if (ColumnEdgeAt(pos) >= 0)
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+    QTableWidget::mouseMoveEvent(event);
+}
+
+void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (SizingColumn >= 0) {
+        SizingColumn = -1;
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseReleaseEvent(event);
 }
 
 void TStringGrid::focusInEvent(QFocusEvent* event) {

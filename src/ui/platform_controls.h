@@ -95,7 +95,7 @@ class TGridEditor;
 // A grid of text cells whose first row and first column are fixed headings. OnClick runs
 // once for each user action that selects a cell: a mouse click on an ordinary cell (new or
 // already current) or a move with the keys. The cell texts follow the in-place editor as
-// the user types.
+// the user types. Columns are widened by dragging the line at their right in the first row.
 class TStringGrid : public QTableWidget {
 public:
     TStringGrid(QWidget* parent, int left, int top, int width, int height, int colCount, int rowCount);
@@ -114,11 +114,18 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
     friend class TGridEditor;
     void RaiseClick();
+    // The column whose right-hand line lies at `pos` of the heading row, or -1.
+    int ColumnEdgeAt(const QPoint& pos) const;
+    int SizingColumn = -1;  // being widened by a drag
+    int SizingStartX = 0;
+    int SizingStartWidth = 0;
     QTableWidgetItem* ItemAt(int col, int row) const;
     bool PressMovedCell = false;  // the current mouse press already raised OnClick
     bool Quiet = false;           // moves of the current cell that are not the user's

@@ -170,6 +170,24 @@ private slots:
         QCOMPARE(counter.Clicks, 3);
     }
 
+    void ColumnsAreWidenedByDraggingInTheHeadingRow() {
+        TProgramFixture program;
+        TClickCounter counter;
+        TStringGrid* grid = Form1->StringGrid1;
+        const int before = grid->ColWidth(3);
+        const QPoint edge(grid->columnViewportPosition(3) + before, grid->rowViewportPosition(0) + 2);
+        QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(grid->viewport(), edge + QPoint(30, 0));
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, edge + QPoint(30, 0));
+        QCOMPARE(grid->ColWidth(3), before + 30);
+        QCOMPARE(counter.Clicks, 0);
+        // The same line lower down, in a value row, selects a cell instead.
+        const QPoint low(grid->columnViewportPosition(3) + grid->ColWidth(3) - 4, grid->rowViewportPosition(1) + 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, low);
+        QCOMPARE(grid->ColWidth(3), before + 30);
+        QCOMPARE(counter.Clicks, 1);
+    }
+
     void TypedTextIsCheckedAndTheOpenEditorRewritten() {
         TProgramFixture program;
         ClickCell(2, 1);

@@ -173,6 +173,24 @@ private slots:
         QCOMPARE(program.Read(QStringLiteral("CarData.Ini")), file);
     }
 
+    void FontSizesNoFontCanShowAreKeptAndWrittenBack_data() {
+        QTest::addColumn<QByteArray>("size");
+        QTest::newRow("zero") << QByteArray("0");
+        QTest::newRow("negative") << QByteArray("-12");
+        QTest::newRow("huge") << QByteArray("2147483647");
+    }
+    void FontSizesNoFontCanShowAreKeptAndWrittenBack() {
+        QFETCH(QByteArray, size);
+        const QByteArray file = CrLfLines({"16777215", "255", "65280", "16711680", "0", "DejaVu Sans", size});
+        TProgramFixture program(file);
+        QCOMPARE(program.Dialogs.Errors.size(), 0);
+        QCOMPARE(Form1->font().family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(Form1->font().pointSize(), 8);  // the design size stays
+        QCOMPARE(Form1->Appearance.FontSize, size.toInt());
+        Form1->Exit1->trigger();
+        QCOMPARE(program.Read(QStringLiteral("CarData.Ini")), file);
+    }
+
     void MissingFontNameIsKeptAndWrittenBack() {
         const QByteArray file =
             CrLfLines({"-2147483633", "255", "65280", "16711680", "2147483640", "No Such Family Halvorne", "11"});
