@@ -102,6 +102,10 @@ int64_t ArrivalCount(int32_t demandPerHour, TRandomSource& random) {
 }
 
 void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random) {
+    if (state.LastVehicle + 1 >= VehicleCapacity) {  // a full table turns the arrival away
+        state.TurnedAwayVehicles += 1;
+        return;
+    }
     state.Stats.TotalVehicles += 1;
     const int64_t r = static_cast<int64_t>(random.Random(100)) + 1;
     int32_t kind = vkCar;
@@ -159,6 +163,10 @@ void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedul
 }
 
 void AddPerson(TSimState& state, const TSimParams& params) {
+    if (state.LastPerson + 1 >= PeopleCapacity) {
+        state.TurnedAwayPeople += 1;
+        return;
+    }
     state.LastPerson += 1;
     state.WaitTimes[static_cast<size_t>(state.LastPerson)] = 0;
     if (state.LastPerson == 1) state.CrossingCountdown = params.CrossingTime;

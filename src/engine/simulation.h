@@ -15,10 +15,12 @@ bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedu
 
 void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
                    TRandomSource& random);
+// Appends one arriving vehicle; on a full table it is turned away without a draw.
 void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random);
 
 void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
                       TRandomSource& random);
+// Appends one arriving person; on a full queue the person is turned away.
 void AddPerson(TSimState& state, const TSimParams& params);
 
 // Arrivals this minute for a demand of D per hour; makes exactly one draw.

@@ -472,3 +472,20 @@ TEST(MersenneRandom, MapsTheGeneratorOutputByMultiplyShift) {
         EXPECT_EQ(random.Random(n), static_cast<uint32_t>((x * n) >> 32));
     }
 }
+
+TEST(Capacity, AFullTableTurnsArrivalsAwayWithoutADraw) {
+    TSimParams params;
+    TSimState s;
+    ResetSimulation(s);
+    s.LastVehicle = VehicleCapacity - 1;
+    s.LastPerson = PeopleCapacity - 1;
+    TScriptedRandom random;  // no draw may be made
+    AddVehicle(s, params, random);
+    AddPerson(s, params);
+    EXPECT_EQ(s.LastVehicle, VehicleCapacity - 1);
+    EXPECT_EQ(s.LastPerson, PeopleCapacity - 1);
+    EXPECT_EQ(s.Stats.TotalVehicles, 0);
+    EXPECT_EQ(s.TurnedAwayVehicles, 1);
+    EXPECT_EQ(s.TurnedAwayPeople, 1);
+    EXPECT_TRUE(random.Ranges.empty());
+}
