@@ -11,7 +11,7 @@ shift || true
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHALVORNE_FUZZ=ON \
       -DHALVORNE_BUILD_UI=OFF -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_BUILD_TESTS=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)"
+cmake --build build-fuzz -j "$(nproc)" --target fuzzers
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then

@@ -21,16 +21,12 @@ cmake -S . -B build-asan -G Ninja -DHALVORNE_SANITIZE=ON -DHALVORNE_BUILD_BENCH=
       -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
 cmake --build build-asan -j "$jobs"
 # A report aborts the test process, so CTest counts it as a failure.
-sanitizer_env=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-               UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
-if [[ -s tests/hardening/lsan.supp ]]; then
-  sanitizer_env+=(LSAN_OPTIONS=suppressions=$PWD/tests/hardening/lsan.supp:print_suppressions=0)
-fi
-env "${sanitizer_env[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== Fuzz targets, ${FUZZ_SECONDS:-30} s each"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHALVORNE_FUZZ=ON \
       -DHALVORNE_BUILD_UI=OFF -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_BUILD_TESTS=OFF
-cmake --build build-fuzz -j "$jobs"
+cmake --build build-fuzz -j "$jobs" --target fuzzers
 # Each fuzz test prints its target's executed-input count; -V shows it for passing tests too.
 ctest --test-dir build-fuzz -V -j "$jobs"
