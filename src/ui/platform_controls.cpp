@@ -140,9 +140,6 @@ public:
         connect(editor, &QLineEdit::textEdited, this, [this, editor] {
             emit const_cast<TGridEditor*>(this)->commitData(editor);
         });
-        connect(editor, &QObject::destroyed, this, [grid = Grid, editor] {
-            if (grid->OpenEditor == editor) grid->OpenEditor = nullptr;
-        });
         Grid->OpenEditor = editor;
         return editor;
     }

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -130,7 +131,7 @@ private:
     bool PressMovedCell = false;  // the current mouse press already raised OnClick
     bool Quiet = false;           // moves of the current cell that are not the user's
     TGridEditor* Editor = nullptr;
-    QLineEdit* OpenEditor = nullptr;  // the in-place editor while one is open
+    QPointer<QLineEdit> OpenEditor;  // the in-place editor while one is open
 };
 
 // The window timer: OnTimer every Interval milliseconds while enabled.
