@@ -57,12 +57,16 @@ public:
         QDir().mkdir(Program.Path(QStringLiteral("folder.Sim")));
         for (int i = 0; i < count; ++i) {
             Index = i;
+            MayFail = false;
             Act();
             QCoreApplication::processEvents();
+            CheckMessages();
             if (!Problem.empty()) return Problem;
             CheckFolder();
             if (!Problem.empty()) return Problem;
         }
+        qInfo("%d actions: %lld warnings, %lld error boxes, %d printed jobs", count,
+              static_cast<long long>(WarningsSeen), static_cast<long long>(ErrorsSeen), Program.Printer.JobsEnded);
         return {};
     }
 
@@ -142,17 +146,20 @@ private:
             Program.Dialogs.SaveAnswers.push_back(FileAnswer());
             const bool checks = !Form1->CurrentFileName.isEmpty() || Program.Dialogs.SaveAnswers.back().has_value();
             Log("Save");
+            MayFail = true;
             Form1->Save1->trigger();
             if (checks) CheckGrid();
             Program.Dialogs.SaveAnswers.clear();
         } else if (what < 66) {
             Program.Dialogs.SaveAnswers.push_back(FileAnswer());
             Log("Save As");
+            MayFail = true;
             Form1->SaveAs1->trigger();
             Program.Dialogs.SaveAnswers.clear();
         } else if (what < 73) {
             Program.Dialogs.OpenAnswers.push_back(FileAnswer());
             Log("Load");
+            MayFail = true;
             Form1->Load1->trigger();
             Program.Dialogs.OpenAnswers.clear();
         } else if (what < 76) {
@@ -161,6 +168,7 @@ private:
         } else if (what < 80) {
             Program.Printer.NoPrinter = Chance(30);
             Log("Print");
+            MayFail = true;
             Form1->Print1->trigger();
             CheckGrid();
         } else if (what < 88) {
@@ -209,6 +217,7 @@ private:
         } else if (what < 84) {
             Program.Printer.NoPrinter = Chance(30);
             Log("Print Statistics");
+            MayFail = true;
             Form3->Button3->click();
         } else if (what < 88) {
             Log("Day Chart");
@@ -266,6 +275,30 @@ private:
         }
     }
 
+    // Every box shown since the last action: a warning lists flag messages, each ended by
+    // LF CR; an error, only after a file or printer command, is one of the platform's
+    // messages, as the error display shows it, under the program's title.
+    void CheckMessages() {
+        const QStringList& warnings = Program.Dialogs.Warnings;
+        for (; WarningsSeen < warnings.size(); ++WarningsSeen)
+            if (warnings[WarningsSeen].isEmpty() || !warnings[WarningsSeen].endsWith(QStringLiteral("\n\r")))
+                Fail("warning \"" + warnings[WarningsSeen].toStdString() + "\"");
+        static const QStringList messages = {
+            QStringLiteral("File not found."), QStringLiteral("File access denied."),
+            QStringLiteral("Invalid filename."), QStringLiteral("Disk full."),
+            QStringLiteral("Invalid numeric input."),
+            QStringLiteral("There is no default printer currently selected."),
+        };
+        const auto& errors = Program.Dialogs.Errors;
+        for (; ErrorsSeen < errors.size(); ++ErrorsSeen) {
+            const auto& [caption, text] = errors[ErrorsSeen];
+            const bool known = messages.contains(text) ||
+                               (text.startsWith(QLatin1Char('\'')) && text.endsWith(QStringLiteral("' is not a valid integer value.")));
+            if (!MayFail || caption != QStringLiteral("Halvorne Simulation") || !known)
+                Fail("error box \"" + caption.toStdString() + "\": \"" + text.toStdString() + "\"");
+        }
+    }
+
     // Only the files the dialogs named and the settings file: no temporary left over, no folder made.
     void CheckFolder() {
         static const QStringList allowed = {QStringLiteral("CarData.Ini"), QStringLiteral("a.Sim"),
@@ -280,6 +313,9 @@ private:
     TProgramFixture& Program;
     std::mt19937 Random;
     int Index = 0;
+    bool MayFail = false;  // the action is a file or printer command
+    qsizetype WarningsSeen = 0;
+    qsizetype ErrorsSeen = 0;
     std::deque<std::string> Recent;
     std::string Problem;
 };
