@@ -50,6 +50,8 @@ void TForm::FitFrame() {
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame == KnownFrame) return;
     KnownFrame = frame;
+    // A maximised or minimised window has the size its state gives it.
+    if (WindowState() != TWindowState::wsNormal) return;
     if (RequestedOuter.isValid()) resize(RequestedOuter - KnownFrame);
     if (FirstShowing) Centre();
 }
