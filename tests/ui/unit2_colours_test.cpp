@@ -1,6 +1,8 @@
 // The colours dialog (Ok keeps, Cancel puts back, the colour dialog starting from the
 // colour last accepted) and the font choice of the main window.
 
+#include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <cmath>
 
@@ -92,6 +94,39 @@ private slots:
         QVERIFY(!Form2->isVisible());
         QVERIFY(Form1->isVisible());
         QCOMPARE(Form1->Appearance.Colours, Defaults());
+    }
+
+    void ColourValuesAndScreenColours_data() {
+        QTest::addColumn<int32_t>("value");
+        QTest::addColumn<QColor>("shown");
+        const QPalette palette = QApplication::palette();
+        QTest::newRow("red is the low byte") << 255 << QColor(255, 0, 0);
+        QTest::newRow("green") << 0x00FF00 << QColor(0, 255, 0);
+        QTest::newRow("blue is the third byte") << 0xFF0000 << QColor(0, 0, 255);
+        QTest::newRow("mixed") << 0x030201 << QColor(1, 2, 3);
+        QTest::newRow("button face") << static_cast<int32_t>(0x8000000Fu) << palette.color(QPalette::Button);
+        QTest::newRow("window") << static_cast<int32_t>(0x80000005u) << palette.color(QPalette::Base);
+        QTest::newRow("window text") << static_cast<int32_t>(0x80000008u) << palette.color(QPalette::Text);
+        QTest::newRow("highlight") << static_cast<int32_t>(0x8000000Du) << palette.color(QPalette::Highlight);
+        QTest::newRow("top byte set") << 2147483640 << palette.color(QPalette::WindowText);
+        QTest::newRow("just beyond white") << 16777216 << palette.color(QPalette::WindowText);
+    }
+    void ColourValuesAndScreenColours() {
+        QFETCH(int32_t, value);
+        QFETCH(QColor, shown);
+        QCOMPARE(ColorFromTColor(value), shown);
+        if (value >= 0 && value <= 0xFFFFFF) QCOMPARE(TColorFromColor(shown), value);
+    }
+
+    void SwatchIsFilledInsideABlackOutline() {
+        TShape shape(nullptr, 0, 0, 17, 25);
+        shape.SetBrushColor(QColor(10, 20, 30));
+        const QImage image = shape.grab().toImage();
+        QCOMPARE(image.size(), QSize(17, 25));
+        for (const QPoint edge : {QPoint(0, 0), QPoint(16, 0), QPoint(0, 24), QPoint(16, 24), QPoint(8, 0), QPoint(0, 12)})
+            QCOMPARE(image.pixelColor(edge), QColor(Qt::black));
+        for (const QPoint inside : {QPoint(1, 1), QPoint(15, 23), QPoint(8, 12)})
+            QCOMPARE(image.pixelColor(inside), QColor(10, 20, 30));
     }
 
     void FontDialogCancelledStillAppliesTheAppearance() {
