@@ -28,7 +28,10 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t for $seconds s"
   if build-fuzz/fuzz/fuzz_"$t" "$work/corpus" "${fork[@]}" -max_total_time="$seconds" -timeout=10 \
        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
-    echo "fuzz_$t: $(grep -Eo 'Done [0-9]+ runs' "$work/log" | tail -1), corpus $(ls "$work/corpus" | wc -l) inputs"
+    # Fork mode reports "#N: cov: ..." lines instead of "Done N runs".
+    runs=$(grep -Eo 'Done [0-9]+ runs' "$work/log" | tail -1 || true)
+    [[ -n $runs ]] || runs="$(grep -Eo '^#[0-9]+:' "$work/log" | tail -1 | tr -d '#:') runs"
+    echo "fuzz_$t: $runs, corpus $(ls "$work/corpus" | wc -l) inputs"
   else
     tail -n 40 "$work/log"
     echo "fuzz_$t: FAILED; inputs in $work/artifacts"
