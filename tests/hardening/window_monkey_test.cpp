@@ -53,7 +53,8 @@ public:
 
     // Runs `count` actions; an empty text, or what went wrong.
     std::string Run(int count) {
-        Program.Write(QStringLiteral("junk.Sim"), RandomBytes(200));
+        // No NUL: a message quoting a line would end there, which the fuzz targets cover.
+        Program.Write(QStringLiteral("junk.Sim"), RandomBytes(200).replace('\0', '0'));
         QDir().mkdir(Program.Path(QStringLiteral("folder.Sim")));
         for (int i = 0; i < count; ++i) {
             Index = i;
