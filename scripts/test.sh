@@ -15,10 +15,7 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== Build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-# GCC 12 warns "may be used uninitialized" inside the standard library (std::regex, std::function)
-# once ASan is on; the normal build above keeps that warning as an error.
-cmake -S . -B build-asan -G Ninja -DHALVORNE_SANITIZE=ON -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_WERROR=ON \
-      -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized
+cmake -S . -B build-asan -G Ninja -DHALVORNE_SANITIZE=ON -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_WERROR=ON
 cmake --build build-asan -j "$jobs"
 # A report aborts the test process, so CTest counts it as a failure.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
