@@ -6,26 +6,10 @@
 #include <thread>
 
 #include "batch_runner.h"
+#include "bench_scenarios.h"
 #include "day_run.h"
 
 namespace {
-
-// The example scenario's parameters and demand, as shipped in examples/example.Sim.
-TDaySchedule ExampleSchedule() {
-    const int32_t carsPeople[24][2] = {{12, 2},   {8, 1},    {5, 0},    {4, 0},    {6, 1},    {20, 4},
-                                       {90, 25},  {240, 70}, {300, 90}, {180, 45}, {120, 30}, {110, 35},
-                                       {130, 60}, {120, 45}, {110, 30}, {130, 40}, {200, 65}, {280, 85},
-                                       {210, 50}, {120, 25}, {80, 15},  {50, 10},  {30, 5},   {20, 3}};
-    TDaySchedule s{};
-    for (size_t h = 0; h < 24; ++h) s[h] = THourDemand{carsPeople[h][1], carsPeople[h][0]};
-    return s;
-}
-
-TDaySchedule MaxDemand() {
-    TDaySchedule s;
-    s.fill(THourDemand{1000, 1000});
-    return s;
-}
 
 void Day(benchmark::State& st, const TDaySchedule& schedule, bool traced) {
     const TSimParams params;
@@ -59,8 +43,8 @@ void Batch(benchmark::State& st, const TDaySchedule& schedule) {
 
 BENCHMARK_CAPTURE(Day, example, ExampleSchedule(), false);
 BENCHMARK_CAPTURE(Day, example_traced, ExampleSchedule(), true);
-BENCHMARK_CAPTURE(Day, max_demand, MaxDemand(), false);
-BENCHMARK_CAPTURE(Day, max_demand_traced, MaxDemand(), true);
+BENCHMARK_CAPTURE(Day, max_demand, MaxSchedule(), false);
+BENCHMARK_CAPTURE(Day, max_demand_traced, MaxSchedule(), true);
 // Threads (0: all hardware threads), days per batch. Wall time: the work is on worker threads.
 BENCHMARK_CAPTURE(Batch, example, ExampleSchedule())->ArgsProduct({{1, 2, 0}, {240}})->UseRealTime();
-BENCHMARK_CAPTURE(Batch, max_demand, MaxDemand())->ArgsProduct({{1, 2, 0}, {60}})->UseRealTime();
+BENCHMARK_CAPTURE(Batch, max_demand, MaxSchedule())->ArgsProduct({{1, 2, 0}, {60}})->UseRealTime();

@@ -3,25 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_scenarios.h"
 #include "simulation.h"
 
 namespace {
-
-TDaySchedule ExampleSchedule() {
-    const int32_t carsPeople[24][2] = {{12, 2},   {8, 1},    {5, 0},    {4, 0},    {6, 1},    {20, 4},
-                                       {90, 25},  {240, 70}, {300, 90}, {180, 45}, {120, 30}, {110, 35},
-                                       {130, 60}, {120, 45}, {110, 30}, {130, 40}, {200, 65}, {280, 85},
-                                       {210, 50}, {120, 25}, {80, 15},  {50, 10},  {30, 5},   {20, 3}};
-    TDaySchedule s{};
-    for (int h = 0; h < 24; ++h) s[h] = {carsPeople[h][1], carsPeople[h][0]};
-    return s;
-}
-
-TDaySchedule MaxSchedule() {
-    TDaySchedule s{};
-    for (THourDemand& h : s) h = {1000, 1000};
-    return s;
-}
 
 // Counts the draws of a day without changing them.
 class TCountingRandom final : public TRandomSource {
