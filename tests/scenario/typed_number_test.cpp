@@ -37,6 +37,7 @@ TEST(ConvertTypedNumber, IntegerTextsGiveTheirValueWithoutFlags) {
         {"-2147483648", '.', -2147483648LL, 0},
         {"$3E8", '.', 1000, 0},
         {"x10", '.', 16, 0},
+        {"X1f", '.', 31, 0},
         {"0X1f", '.', 31, 0},
         {"$FFFFFFFF", '.', -1, 0},
         {"$0FFFFFFFF", '.', -1, 0},  // nine digits, but the value fits 32 bits
