@@ -1,6 +1,7 @@
 #include <cups/cups.h>
 
-#include "work_file.h"
+#include "cups_printer.h"
+#include "file_error.h"
 
 // The job is collected while it is written and handed to CUPS in one piece when it
 // ends, so a job that is abandoned halfway never reaches the printer.

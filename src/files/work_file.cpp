@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cups_printer.h"
 #include "integer_text.h"
 
 namespace {
@@ -70,36 +71,6 @@ void SyncFolder(const std::string& path) {
 }
 
 }  // namespace
-
-TFileError::TFileError(const std::string& message, int line) : std::runtime_error(message), Line(line) {}
-
-TFileError NotValidIntegerError(const std::string& text, int line) {
-    return TFileError("'" + text + "' is not a valid integer value", line);
-}
-
-std::string FileErrorMessage(int errorNumber) {
-    switch (errorNumber) {
-    case ENOENT:
-        return FileNotFoundMessage;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ETXTBSY:
-        return FileAccessDeniedMessage;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case ENOTDIR:
-    case EISDIR:
-    case ELOOP:
-        return InvalidFilenameMessage;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return DiskFullMessage;
-    default:
-        return std::strerror(errorNumber);
-    }
-}
 
 TWorkFile::TWorkFile(TPrinterDevice* printer) : Printer(printer) {}
 

@@ -8,65 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// The platform's message texts for file, conversion and printer errors.
-inline constexpr const char* FileNotFoundMessage = "File not found";
-inline constexpr const char* FileAccessDeniedMessage = "File access denied";
-inline constexpr const char* InvalidFilenameMessage = "Invalid filename";
-inline constexpr const char* DiskFullMessage = "Disk full";
-inline constexpr const char* InvalidNumericInputMessage = "Invalid numeric input";
-inline constexpr const char* NoDefaultPrinterMessage = "There is no default printer currently selected";
-inline constexpr const char* FileNotOpenForInputMessage = "File not open for input";
-inline constexpr const char* FileNotOpenForOutputMessage = "File not open for output";
-
-// An error of a file, conversion or printer operation, carrying the platform's message.
-class TFileError : public std::runtime_error {
-public:
-    explicit TFileError(const std::string& message, int line = 0);
-
-    int Line = 0;  // 1-based line of the file at which a read failed; 0 when not a read error
-};
-
-// "'%s' is not a valid integer value" with `text` in place of %s.
-TFileError NotValidIntegerError(const std::string& text, int line = 0);
-
-// The message for an errno value of a file operation ("File not found", "Disk full", ...).
-std::string FileErrorMessage(int errorNumber);
-
-// A print job sink. The channel starts a job, sends the text in order and ends it.
-class TPrinterDevice {
-public:
-    virtual ~TPrinterDevice() = default;
-    // Throws TFileError(NoDefaultPrinterMessage) when there is no default destination.
-    virtual void StartJob() = 0;
-    virtual void Write(std::string_view bytes) = 0;
-    // Releases the job to the printer.
-    virtual void EndJob() = 0;
-    // Drops the job; never throws.
-    virtual void CancelJob() = 0;
-};
-
-// The system's default printer through CUPS. The job is sent as text/plain, so the
-// CUPS text filter lays out tabs, line ends and pages.
-class TCupsPrinter final : public TPrinterDevice {
-public:
-    TCupsPrinter();
-    ~TCupsPrinter() override;
-    TCupsPrinter(const TCupsPrinter&) = delete;
-    TCupsPrinter& operator=(const TCupsPrinter&) = delete;
-
-    void StartJob() override;
-    void Write(std::string_view bytes) override;
-    void EndJob() override;
-    void CancelJob() override;
-
-private:
-    struct TJob;
-    std::unique_ptr<TJob> Job;
-};
+#include "file_error.h"
+#include "printer_device.h"
 
 // The steps of a save at which a test can inject a failure.
 enum class TWriteStep { CreateTemporary, Write, Sync, Rename };

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "cups_printer.h"
 #include "printouts.h"
 #include "work_file.h"
 
