@@ -1,14 +1,18 @@
 #pragma once
 // A scratch folder per test and small file helpers.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "unprivileged.h"
 #include "work_file.h"
 
 class TScratchFolder {
@@ -41,6 +45,21 @@ public:
 private:
     std::filesystem::path Folder;
 };
+
+// Runs `body` in a forked child as a user that permissions bind (nobody, when the tests run as
+// root), with `folder` handed over to that user. Failures inside fail the test.
+inline void AsUnprivileged(const TScratchFolder& folder, const std::function<void()>& body) {
+    unprivileged::HandOver(folder.Root());
+    const int status = unprivileged::RunInChild([&] {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "unexpected error: " << e.what();
+        }
+        return ::testing::Test::HasFailure() ? 1 : 0;
+    });
+    EXPECT_EQ(status, 0) << "the unprivileged part failed (its messages are above)";
+}
 
 inline std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -229,30 +229,74 @@ TEST(WorkFileWriteTest, GuardAbortsWhenAnErrorLeaves) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
 }
 
-TEST(WorkFileWriteTest, FolderWithoutWritePermissionKeepsTheOldFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
+// Permissions, as a user they bind. The folder or file is made unwritable or unreadable
+// by its owner, the unprivileged user, and each case ends with what the folder holds.
+struct TPermissionCase {
+    const char* Name;
+    bool FolderWritable;
+    std::optional<std::filesystem::perms> FileMode;  // of target.Sim ("old"); nothing: no file
+    bool Reading;                                     // the channel reads instead of saving
+    const char* Message;                              // nullptr: the operation succeeds
+    std::optional<std::string> Content;               // target.Sim afterwards; nothing: no file
+};
+
+void PrintTo(const TPermissionCase& c, std::ostream* os) { *os << c.Name; }
+
+class PermissionTest : public ::testing::TestWithParam<TPermissionCase> {};
+
+TEST_P(PermissionTest, AsAnUnprivilegedUser) {
+    const auto& param = GetParam();
+    using std::filesystem::perms;
     TScratchFolder folder;
-    WriteBytes(folder.Path("target.Sim"), "old");
-    std::filesystem::permissions(folder.Root(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    TWorkFile file;
-    try {
-        file.OpenWrite(folder.Path("target.Sim"));
-        FAIL() << "no error";
-    } catch (const TFileError& error) {
-        EXPECT_STREQ(error.what(), "File access denied");
-    }
-    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "old");
+    AsUnprivileged(folder, [&] {
+        const std::string path = folder.Path("target.Sim");
+        if (param.FileMode) {
+            WriteBytes(path, "old");
+            std::filesystem::permissions(path, *param.FileMode);
+        }
+        if (!param.FolderWritable)
+            std::filesystem::permissions(folder.Root(), perms::owner_read | perms::owner_exec);
+        TWorkFile file;
+        std::optional<std::string> message;
+        try {
+            if (param.Reading) {
+                file.OpenRead(path);
+                EXPECT_EQ(file.ReadLine(), "old");
+            } else {
+                file.OpenWrite(path);
+                file.Write("new");
+            }
+            file.Close();
+        } catch (const TFileError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message.value_or("no error"), param.Message ? param.Message : "no error");
+        EXPECT_FALSE(file.IsOpen());
+        std::filesystem::permissions(folder.Root(), perms::owner_all);
+        if (param.Content) {
+            std::filesystem::permissions(path, perms::owner_read, std::filesystem::perm_options::add);
+            EXPECT_EQ(ReadBytes(path), *param.Content);
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+        } else {
+            EXPECT_TRUE(folder.Names().empty());
+        }
+    });
 }
 
-TEST(WorkFileWriteTest, ReadOnlyFileIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root ignores permissions";
-    TScratchFolder folder;
-    WriteBytes(folder.Path("target.Sim"), "old");
-    std::filesystem::permissions(folder.Path("target.Sim"), std::filesystem::perms::owner_read);
-    TWorkFile file;
-    EXPECT_THROW(file.OpenWrite(folder.Path("target.Sim")), TFileError);
-    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "old");
-}
+constexpr auto ReadWrite = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+constexpr auto ReadOnly = std::filesystem::perms::owner_read;
+constexpr auto WriteOnly = std::filesystem::perms::owner_write;
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PermissionTest,
+    ::testing::Values(
+        TPermissionCase{"ReadOnlyFileIsNotReplaced", true, ReadOnly, false, "File access denied", "old"},
+        TPermissionCase{"WritableFileInReadOnlyFolder", false, ReadWrite, false, "File access denied", "old"},
+        TPermissionCase{"ReadOnlyFileInReadOnlyFolder", false, ReadOnly, false, "File access denied", "old"},
+        TPermissionCase{"NewFileInReadOnlyFolder", false, std::nullopt, false, "File access denied", std::nullopt},
+        TPermissionCase{"UnreadableFile", true, WriteOnly, true, "File access denied", "old"},
+        TPermissionCase{"FileInReadOnlyFolderIsRead", false, ReadWrite, true, nullptr, "old"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct TOpenErrorCase {
     const char* Name;
