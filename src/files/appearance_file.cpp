@@ -1,5 +1,9 @@
 #include "appearance_file.h"
 
+#include <cerrno>
+
+#include <sys/stat.h>
+
 #include "integer_text.h"
 
 namespace {
@@ -45,6 +49,18 @@ void LoadAppearance(TWorkFile& file, TAppearanceRead& read, const std::string& f
     try {
         file.OpenRead(fileName);
     } catch (const TFileError&) {
+        // Only a missing file gets the defaults; anything of that name (an unreadable file,
+        // a folder, a link) is the user's and stays as it is.
+        struct stat info {};
+        if (::lstat(fileName.c_str(), &info) == 0 || errno != ENOENT) {
+            read.Colours = DefaultColours;
+            read.ColoursRead = static_cast<int>(DefaultColours.size());
+            read.FontColour = DefaultFontColour;
+            read.FontName = DefaultFontName;
+            read.FontSize = DefaultFontSize;
+            read.FileLeftAlone = true;
+            throw;
+        }
         WriteDefaultAppearance(file, fileName);
         file.OpenRead(fileName);
     }

@@ -24,10 +24,15 @@ struct TAppearanceRead {
     std::optional<int32_t> FontColour;   // line 5, a TColor
     std::optional<std::string> FontName; // line 6; nullopt when empty (keep the current name); at most 31 chars
     std::optional<int32_t> FontSize;     // line 7, points
+    // The file exists but could not be opened: it was left as it is, and the fields hold
+    // the defaults to go on with.
+    bool FileLeftAlone = false;
 };
 
-// Reads the file; when it cannot be opened, writes the defaults and opens it again
-// (failures of these two are raised). On an error `read` holds what was read before it.
+// Reads the file; when there is none, writes the defaults and opens it again (failures of
+// these two are raised). A file that exists but cannot be opened is never replaced: its
+// error is raised with `read` holding the defaults and FileLeftAlone set. On any other
+// error `read` holds what was read before it.
 void LoadAppearance(TWorkFile& file, TAppearanceRead& read, const std::string& fileName = AppearanceFileName);
 
 // Creates or replaces the file with the seven default lines.

@@ -343,6 +343,11 @@ void TForm1::LoadAppearance() {
         ::LoadAppearance(WorkFile, read);
     } catch (...) {
         take();
+        if (read.FileLeftAlone) {
+            // The defaults stand in for a file that could not be read, as on a first start.
+            AppearanceFileLeftAlone = true;
+            ApplyAppearance();
+        }
         throw;
     }
     take();
@@ -421,6 +426,8 @@ void TForm1::Normal1Click() {
 }
 
 void TForm1::Exit1Click() {
-    SaveAppearance();  // an error here leaves the program running
+    // A settings file that could not be read is never written over. An error here leaves
+    // the program running.
+    if (!AppearanceFileLeftAlone) SaveAppearance();
     EndProgram();
 }

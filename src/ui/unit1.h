@@ -82,6 +82,8 @@ public:
     TAppearance Appearance;
     TWorkFile WorkFile;
     QString CurrentFileName;
+    // The settings file existed at start but could not be read: Exit leaves it as it is.
+    bool AppearanceFileLeftAlone = false;
 
     // Handlers.
     void FormCreate();

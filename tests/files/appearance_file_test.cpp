@@ -114,6 +114,54 @@ TEST(AppearanceFileTest, MissingFileIsCreatedWithTheDefaults) {
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"CarData.Ini"});
 }
 
+// Something named CarData.Ini that cannot be opened is left as it is: its error is raised
+// and the load goes on with the defaults in memory.
+void ExpectLeftAloneWithTheDefaults(const std::string& path, const char* message) {
+    TWorkFile file;
+    TAppearanceRead read;
+    try {
+        LoadAppearance(file, read, path);
+        ADD_FAILURE() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), message);
+    }
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(read.FileLeftAlone);
+    EXPECT_EQ(read.Colours, DefaultColours);
+    EXPECT_EQ(read.ColoursRead, 4);
+    EXPECT_EQ(read.FontColour, DefaultFontColour);
+    EXPECT_EQ(read.FontName, std::string("Times New Roman"));
+    EXPECT_EQ(read.FontSize, 12);
+}
+
+TEST(AppearanceFileTest, FolderOrDanglingLinkOfThatNameIsLeftAlone) {
+    TScratchFolder folder;
+    std::filesystem::create_directory(folder.Path("CarData.Ini"));
+    WriteBytes(folder.Path("CarData.Ini/inside"), "kept");
+    ExpectLeftAloneWithTheDefaults(folder.Path("CarData.Ini"), "Invalid filename");
+    EXPECT_EQ(ReadBytes(folder.Path("CarData.Ini/inside")), "kept");
+
+    std::filesystem::create_directory(folder.Path("linked"));
+    std::filesystem::create_symlink("nowhere/CarData.Ini", folder.Path("linked/CarData.Ini"));
+    ExpectLeftAloneWithTheDefaults(folder.Path("linked/CarData.Ini"), "File not found");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path("linked/CarData.Ini")));
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"CarData.Ini", "linked"}));
+}
+
+TEST(AppearanceFileTest, UnreadableFileIsLeftAlone) {
+    TScratchFolder folder;
+    AsUnprivileged(folder, [&] {
+        const std::string path = folder.Path("CarData.Ini");
+        const std::string mine = CrLfLines({"1", "2", "3", "4", "5", "Arial", "9"});
+        WriteBytes(path, mine);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+        ExpectLeftAloneWithTheDefaults(path, "File access denied");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        EXPECT_EQ(ReadBytes(path), mine);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"CarData.Ini"});
+    });
+}
+
 TEST(AppearanceFileTest, DefaultsThatCannotBeWrittenStopTheLoad) {
     TScratchFolder folder;
     const std::string path = folder.Path("CarData.Ini");

@@ -3,6 +3,8 @@
 // the start goes on.
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenu>
@@ -10,6 +12,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "appearance_file.h"
 #include "program_fixture.h"
 #include "unit1.h"
 #include "unit2.h"
@@ -171,6 +174,30 @@ private slots:
         QVERIFY(Form3 != nullptr);
         QCOMPARE(Form3->Params.RoadLength, 1000);
         QCOMPARE(program.Read(QStringLiteral("CarData.Ini")), file);
+    }
+
+    // A folder named CarData.Ini: its error is shown, the program goes on with the defaults
+    // as on a first start, and neither the start nor Exit touches it.
+    void SettingsNameTakenByAFolderIsLeftAlone() {
+        TProgramFixture program(std::nullopt, [](TProgramFixture& p) {
+            QVERIFY(QDir(p.Path(QString())).mkdir(QStringLiteral("CarData.Ini")));
+            p.Write(QStringLiteral("CarData.Ini/notes"), "mine");
+        });
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QCOMPARE(program.Dialogs.Errors[0].second, QStringLiteral("Invalid filename."));
+        QCOMPARE(Form1->Appearance.Colours, DefaultColours);
+        QCOMPARE(Form1->Appearance.FontColour, DefaultFontColour);
+        QCOMPARE(Form1->font().family(), QStringLiteral("Times New Roman"));
+        QCOMPARE(Form1->font().pointSize(), 12);
+        VerifyGridSizedFrom(QFont(QStringLiteral("Times New Roman"), 12));
+
+        Form1->Exit1->trigger();
+        QCOMPARE(program.EndRequests, 1);
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QVERIFY(QFileInfo(program.Path(QStringLiteral("CarData.Ini"))).isDir());
+        QCOMPARE(program.Read(QStringLiteral("CarData.Ini/notes")), QByteArray("mine"));
+        QCOMPARE(QDir(program.Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"CarData.Ini"});
     }
 
     void FontSizesNoFontCanShowAreKeptAndWrittenBack_data() {

@@ -34,10 +34,13 @@ QByteArray CrLfLines(const QList<QByteArray>& lines) {
 const QByteArray DefaultSettingsFile =
     CrLfLines({"16777215", "255", "65280", "16711680", "2147483640", "Times New Roman", "12"});
 
-TProgramFixture::TProgramFixture(const std::optional<QByteArray>& settings) : OldCurrent(QDir::currentPath()) {
+TProgramFixture::TProgramFixture(const std::optional<QByteArray>& settings,
+                                 const std::function<void(TProgramFixture&)>& beforeStart)
+    : OldCurrent(QDir::currentPath()) {
     QVERIFY(Dir.isValid());
     QDir::setCurrent(Dir.path());
     if (settings) Write(QStringLiteral("CarData.Ini"), *settings);
+    if (beforeStart) beforeStart(*this);
     SetDialogs(&Dialogs);
     SetProgramPrinter(&Printer);
     SetEndProgram([this] { ++EndRequests; });

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -33,8 +34,10 @@ extern const QByteArray DefaultSettingsFile;
 
 class TProgramFixture {
 public:
-    // `settings`: the CarData.Ini to start with; nothing means there is none.
-    explicit TProgramFixture(const std::optional<QByteArray>& settings = std::nullopt);
+    // `settings`: the CarData.Ini to start with; nothing means there is none. `beforeStart`
+    // runs in the new current folder just before the windows are created.
+    explicit TProgramFixture(const std::optional<QByteArray>& settings = std::nullopt,
+                             const std::function<void(TProgramFixture&)>& beforeStart = {});
     ~TProgramFixture();
     TProgramFixture(const TProgramFixture&) = delete;
     TProgramFixture& operator=(const TProgramFixture&) = delete;
