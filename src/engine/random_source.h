@@ -3,7 +3,8 @@
 // and the batch runner use TMersenneRandom.
 
 #include <cstdint>
-#include <random>
+
+#include "mersenne_block.h"
 
 class TRandomSource {
 public:
@@ -12,16 +13,19 @@ public:
     virtual uint32_t Random(uint32_t N) = 0;
 };
 
-// The program's generator. A seed reproduces a day bit for bit, so this mapping of the
-// generator's output to 0..N-1 must never change.
+// The program's generator: std::mt19937(seed)'s outputs (made in blocks) mapped to 0..N-1.
+// A seed reproduces a day bit for bit, so neither the outputs nor the mapping may change.
 class TMersenneRandom final : public TRandomSource {
 public:
     explicit TMersenneRandom(uint32_t seed) : Generator(seed) {}
-    void Seed(uint32_t seed) { Generator.seed(seed); }
-    uint32_t Random(uint32_t N) override {
-        return static_cast<uint32_t>((static_cast<uint64_t>(Generator()) * N) >> 32);
+    void Seed(uint32_t seed) { Generator.Seed(seed); }
+    uint32_t Random(uint32_t N) override { return Scale(Generator.Next(), N); }
+
+    // The mapping of one output x to 0..N-1.
+    static uint32_t Scale(uint32_t x, uint32_t N) {
+        return static_cast<uint32_t>((static_cast<uint64_t>(x) * N) >> 32);
     }
 
 private:
-    std::mt19937 Generator;
+    TMersenneBlock Generator;
 };
