@@ -145,6 +145,20 @@ void TWorkFile::OpenWrite(const std::string& path) {
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
+    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
+        // The folder refuses a file beside the target, but the target itself may be
+        // written: it is overwritten in place at Close, which is not whole-file.
+        const int inPlace = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (inPlace < 0) throw TFileError(FileErrorMessage(errno));
+        Fd = inPlace;
+        Path = path;
+        TargetPath = target;
+        TemporaryPath.clear();
+        InPlace = true;
+        OutBuffer.clear();
+        Mode = TMode::Writing;
+        return;
+    }
     if (fd < 0) throw TFileError(FileErrorMessage(errno));
     if (exists) {
         // Keep the replaced file's permissions and, where allowed, its owner.
@@ -246,7 +260,8 @@ int32_t TWorkFile::ReadInteger() {
 void TWorkFile::Write(std::string_view text) {
     RequireOutput();
     OutBuffer.append(text);
-    if (OutBuffer.size() >= WriteChunk) FlushOutput();
+    // A file overwritten in place keeps its old content until Close writes the new one whole.
+    if (OutBuffer.size() >= WriteChunk && !InPlace) FlushOutput();
 }
 
 void TWorkFile::Write(char c) { Write(std::string_view(&c, 1)); }
@@ -304,6 +319,21 @@ void TWorkFile::Close() {
         break;
     }
 
+    if (InPlace) {
+        int error = Fault(TWriteStep::Truncate);
+        if (!error && ::ftruncate(Fd, 0) != 0) error = errno;
+        if (error) FailWrite(error);
+        FlushOutput();
+        error = Fault(TWriteStep::Sync);
+        if (!error && ::fsync(Fd) != 0) error = errno;
+        if (error) FailWrite(error);
+        const int result = ::close(Fd);
+        Fd = -1;
+        InPlace = false;
+        Mode = TMode::Closed;
+        if (result != 0 && errno != EINTR) throw TFileError(FileErrorMessage(errno));
+        return;
+    }
     FlushOutput();
     if (TemporaryPath.empty()) {
         const int result = ::close(Fd);
@@ -342,6 +372,7 @@ void TWorkFile::Abort() noexcept {
     }
     Fd = -1;
     TemporaryPath.clear();
+    InPlace = false;
     OutBuffer.clear();
     InBuffer.clear();
     InPos = 0;

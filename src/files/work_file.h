@@ -3,7 +3,9 @@
 //
 // Each operation opens the channel, reads or writes it completely and closes it.
 // A file opened for writing is written beside its target and only replaces the
-// target when Close succeeds, so a failed save leaves the old file whole.
+// target when Close succeeds, so a failed save leaves the old file whole. Only where
+// the folder refuses that file and the target may be written is the target overwritten
+// in place (not whole-file: a failure or a kill while Close writes leaves it partial).
 
 #include <cstdint>
 #include <functional>
@@ -15,7 +17,7 @@
 #include "printer_device.h"
 
 // The steps of a save at which a test can inject a failure.
-enum class TWriteStep { CreateTemporary, Write, Sync, Rename };
+enum class TWriteStep { CreateTemporary, Write, Sync, Rename, Truncate };
 
 class TWorkFile {
 public:
@@ -29,6 +31,8 @@ public:
     void OpenRead(const std::string& path);
     // Create or replace. The text goes to a temporary file in the same folder, which
     // Close renames over `path`. A symbolic link is followed: its target is replaced.
+    // Where the folder refuses the temporary file (EACCES, EPERM) but the existing target
+    // may be written, Close truncates, writes and syncs the target itself.
     void OpenWrite(const std::string& path);
     // Starts a job on the printer device.
     void OpenPrinter();
@@ -76,7 +80,8 @@ private:
     int Fd = -1;
     std::string Path;           // the file given to OpenRead / OpenWrite
     std::string TargetPath;     // the file a save replaces
-    std::string TemporaryPath;  // empty when writing straight into a device
+    std::string TemporaryPath;  // empty when writing straight into a device or in place
+    bool InPlace = false;       // the target is overwritten in place at Close
     std::string InBuffer;
     size_t InPos = 0;
     bool AtEnd = false;

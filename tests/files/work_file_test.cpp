@@ -194,12 +194,85 @@ TEST_P(FailedSaveTest, KeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedSaveTest,
-    ::testing::Values(TFailedSaveCase{"CreateDenied", TWriteStep::CreateTemporary, EACCES, "File access denied"},
+    ::testing::Values(TFailedSaveCase{"CreateOnReadOnlyFileSystem", TWriteStep::CreateTemporary, EROFS, "File access denied"},
                       TFailedSaveCase{"WriteDiskFull", TWriteStep::Write, ENOSPC, "Disk full"},
                       TFailedSaveCase{"WriteQuota", TWriteStep::Write, EDQUOT, "Disk full"},
                       TFailedSaveCase{"SyncIoError", TWriteStep::Sync, EIO, "Input/output error"},
                       TFailedSaveCase{"RenameDenied", TWriteStep::Rename, EACCES, "File access denied"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A folder that refuses the temporary file: the writable target is overwritten in place,
+// keeping its inode and mode; nothing reaches it before Close.
+TEST(WorkFileWriteTest, RefusedTemporaryWritesTheTargetInPlace) {
+    for (const int refusal : {EACCES, EPERM}) {
+        TScratchFolder folder;
+        const std::string path = folder.Path("target.Sim");
+        WriteBytes(path, std::string(30000, 'o'));
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        TWorkFile file;
+        file.SetFaultHook([&](TWriteStep step) { return step == TWriteStep::CreateTemporary ? refusal : 0; });
+        file.OpenWrite(path);
+        file.Write(std::string(20000, 'n'));  // more than one buffer's worth
+        EXPECT_EQ(ReadBytes(path), std::string(30000, 'o')) << "written before Close";
+        file.WriteLine();
+        file.Close();
+        EXPECT_EQ(ReadBytes(path), std::string(20000, 'n') + "\r\n");
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 0777, 0640u);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+
+        // Aborted, it leaves the target as it was.
+        file.OpenWrite(path);
+        file.Write("half");
+        file.Abort();
+        EXPECT_EQ(ReadBytes(path), std::string(20000, 'n') + "\r\n");
+    }
+}
+
+// Without a target to write in place, a refused temporary is the error.
+TEST(WorkFileWriteTest, RefusedTemporaryForANewFileIsAccessDenied) {
+    TScratchFolder folder;
+    TWorkFile file;
+    file.SetFaultHook([](TWriteStep step) { return step == TWriteStep::CreateTemporary ? EACCES : 0; });
+    try {
+        file.OpenWrite(folder.Path("new.Sim"));
+        FAIL() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), "File access denied");
+    }
+    EXPECT_TRUE(folder.Names().empty());
+}
+
+// In place, a failure shows its message; the target may then be partial, as the README says.
+TEST(WorkFileWriteTest, InPlaceFailuresAreReported) {
+    for (const TWriteStep failing : {TWriteStep::Truncate, TWriteStep::Write, TWriteStep::Sync}) {
+        TScratchFolder folder;
+        const std::string path = folder.Path("target.Sim");
+        WriteBytes(path, "old");
+        TWorkFile file;
+        file.SetFaultHook([&](TWriteStep step) {
+            if (step == TWriteStep::CreateTemporary) return EACCES;
+            return step == failing ? ENOSPC : 0;
+        });
+        file.OpenWrite(path);
+        file.Write("new");
+        try {
+            file.Close();
+            ADD_FAILURE() << "no error";
+        } catch (const TFileError& error) {
+            EXPECT_STREQ(error.what(), "Disk full");
+        }
+        EXPECT_FALSE(file.IsOpen());
+        if (failing == TWriteStep::Truncate) {
+            EXPECT_EQ(ReadBytes(path), "old");
+        }
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+    }
+}
 
 TEST(WorkFileWriteTest, AbortKeepsTheOldFile) {
     TScratchFolder folder;
@@ -291,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, PermissionTest,
     ::testing::Values(
         TPermissionCase{"ReadOnlyFileIsNotReplaced", true, ReadOnly, false, "File access denied", "old"},
-        TPermissionCase{"WritableFileInReadOnlyFolder", false, ReadWrite, false, "File access denied", "old"},
+        TPermissionCase{"WritableFileInReadOnlyFolderIsWrittenInPlace", false, ReadWrite, false, nullptr, "new"},
         TPermissionCase{"ReadOnlyFileInReadOnlyFolder", false, ReadOnly, false, "File access denied", "old"},
         TPermissionCase{"NewFileInReadOnlyFolder", false, std::nullopt, false, "File access denied", std::nullopt},
         TPermissionCase{"UnreadableFile", true, WriteOnly, true, "File access denied", "old"},

@@ -48,6 +48,32 @@ private slots:
         QCOMPARE(program.Read(QStringLiteral("CarData.Ini")), MySettings);
         QCOMPARE(QDir(program.Path(QString())).entryList(QDir::Files), QStringList{"CarData.Ini"});
     }
+
+    // A folder the user may not write, holding files the user may: Exit and Save As write
+    // them in place.
+    void WritableFilesInAReadOnlyFolderAreWrittenInPlace() {
+        TProgramFixture program(MySettings);
+        const QString folder = program.Path(QString());
+        program.Write(QStringLiteral("day.Sim"), "old\r\n");
+        const QFile::Permissions writable = QFile::permissions(folder);
+        QVERIFY(SetMode(folder, QFile::ReadOwner | QFile::ExeOwner));
+
+        program.Dialogs.SaveAnswers = {program.Path(QStringLiteral("day.Sim"))};
+        Form1->StringGrid1->SetCell(1, 1, QStringLiteral("12"));
+        Form1->SaveAs1->trigger();
+        Form1->Appearance.Colours[1] = 77;
+        Form1->Exit1->trigger();
+
+        QVERIFY(SetMode(folder, writable));
+        QVERIFY(program.Dialogs.Errors.isEmpty());
+        QCOMPARE(program.EndRequests, 1);
+        QCOMPARE(program.Read(QStringLiteral("CarData.Ini")),
+                 CrLfLines({"255", "77", "2", "3", "4", "DejaVu Sans", "9"}));
+        const QList<QByteArray> lines = program.Read(QStringLiteral("day.Sim")).split('\n');
+        QCOMPARE(lines.size(), 55);
+        QCOMPARE(lines[6], QByteArray("12\r"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{"CarData.Ini", "day.Sim"}));
+    }
 };
 
 int main(int argc, char** argv) {
