@@ -122,7 +122,10 @@ void TForm1::BuildMenu() {
     // Kept in the window even where the desktop offers a global menu: it is part of the outer size.
     MainMenu1->setNativeMenuBar(false);
     const auto bind = [this](QAction* action, void (TForm1::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this, [this, handler] {
+            if (handler != &TForm1::Exit1Click) ExitFailed = false;
+            RunHandler([this, handler] { (this->*handler)(); });
+        });
     };
     Data1 = MainMenu1->addMenu(QStringLiteral("Data"));
     Save1 = Data1->addAction(QStringLiteral("Save"));
@@ -426,8 +429,16 @@ void TForm1::Normal1Click() {
 }
 
 void TForm1::Exit1Click() {
-    // A settings file that could not be read is never written over. An error here leaves
-    // the program running.
-    if (!AppearanceFileLeftAlone) SaveAppearance();
+    // A settings file that could not be read is never written over. A failure to write
+    // is shown and the program goes on; a second Exit in a row then ends it all the same,
+    // so the program can always be ended.
+    if (!AppearanceFileLeftAlone && !ExitFailed) {
+        try {
+            SaveAppearance();
+        } catch (...) {
+            ExitFailed = true;
+            throw;
+        }
+    }
     EndProgram();
 }

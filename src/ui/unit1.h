@@ -84,6 +84,9 @@ public:
     QString CurrentFileName;
     // The settings file existed at start but could not be read: Exit leaves it as it is.
     bool AppearanceFileLeftAlone = false;
+    // The last command was an Exit that could not write the settings: the next Exit ends
+    // the program without trying again.
+    bool ExitFailed = false;
 
     // Handlers.
     void FormCreate();

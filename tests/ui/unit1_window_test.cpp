@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
@@ -134,16 +135,40 @@ private slots:
         QVERIFY(Form1->isVisible());
     }
 
-    void ExitThatCannotWriteTheSettingsKeepsRunning() {
+    // The first Exit shows the error and the program goes on; a second Exit in a row ends
+    // it without writing. Any other command in between makes the next Exit try again.
+    void ExitThatCannotWriteTheSettingsKeepsRunningOnce() {
         TProgramFixture program;
         QVERIFY(QFile::remove(program.Path(QStringLiteral("CarData.Ini"))));
         QVERIFY(QDir(program.Path(QString())).mkdir(QStringLiteral("CarData.Ini")));
         Form1->Exit1->trigger();
         QCOMPARE(program.EndRequests, 0);
         QCOMPARE(program.Dialogs.Errors.size(), 1);
-        QCOMPARE(program.Dialogs.Errors[0].first, Title);
-        QVERIFY(!program.Dialogs.Errors[0].second.isEmpty());
+        QCOMPARE(program.Dialogs.Errors[0], qMakePair(Title, QStringLiteral("Invalid filename.")));
         QVERIFY(Form1->isVisible());
+
+        Form1->Clear1->trigger();
+        Form1->Exit1->trigger();
+        QCOMPARE(program.EndRequests, 0);
+        QCOMPARE(program.Dialogs.Errors.size(), 2);
+
+        Form1->Exit1->trigger();
+        QCOMPARE(program.EndRequests, 1);
+        QCOMPARE(program.Dialogs.Errors.size(), 2);
+        QVERIFY(QFileInfo(program.Path(QStringLiteral("CarData.Ini"))).isDir());
+    }
+
+    // Asked to close by the window manager after a failed Exit: that is the second Exit.
+    void ClosingAfterAFailedExitEnds() {
+        TProgramFixture program;
+        QVERIFY(QFile::remove(program.Path(QStringLiteral("CarData.Ini"))));
+        QVERIFY(QDir(program.Path(QString())).mkdir(QStringLiteral("CarData.Ini")));
+        QVERIFY(!Form1->close());
+        QCOMPARE(program.EndRequests, 0);
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QVERIFY(!Form1->close());
+        QCOMPARE(program.EndRequests, 1);
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
     }
 
     void ErrorDisplayAddsAFullStopAfterCharactersBeyondIt_data() {
