@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev
+          rapidjson-dev nettle-dev
           fonts-liberation fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth cups cups-client

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Mean, sample standard deviation and a Student's t interval of one figure across days.
+
+#include <cstdint>
+
+// The 0.975 quantile of Student's t distribution with `degrees` degrees of freedom (1 or more):
+// the half-width factor of a two-sided 95% interval.
+double StudentT975(uint64_t degrees);
+
+// One figure across days, accumulated in day order (Welford), so the result depends on the
+// order of the days and nothing else. A figure of whole numbers is also summed exactly, and its
+// mean is that sum divided once, so 500 whole numbers never give 2575.612000000001.
+class TFigureAccumulator {
+public:
+    explicit TFigureAccumulator(bool whole = false) : Whole(whole) {}
+    void Add(double value);  // NaN values (a figure a day cannot give) are left out
+    uint64_t Count() const { return N; }
+    double Mean() const;               // NaN when no value was added
+    double StandardDeviation() const;  // sample (n - 1); NaN when fewer than two values
+
+private:
+    bool Whole;
+    uint64_t N = 0;
+    int64_t Sum = 0;  // whole figures only
+    double RunningMean = 0;
+    double SquaredDeviations = 0;
+};
+
+struct TFigureSummary {
+    uint64_t N = 0;   // days that gave the figure
+    double Mean = 0;  // NaN when N is 0
+    double Sd = 0;    // sample standard deviation; NaN when N < 2
+    double Low = 0;   // 95% interval Mean -+ t(N-1) Sd / sqrt(N); NaN when N < 2
+    double High = 0;
+};
+
+TFigureSummary SummariseFigure(const TFigureAccumulator& figure);

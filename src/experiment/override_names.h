@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The names a scenario value can be set or varied by, and their values as typed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "sim_types.h"
+
+enum class TOverrideKind {
+    Parameter,    // one of the six parameters
+    HourCars,     // Cars of one hour
+    HourPeople,   // People of one hour
+    AllCars,      // Cars of every hour
+    AllPeople,    // People of every hour
+    CarsScale,    // every hour's Cars times a factor
+    PeopleScale,  // every hour's People times a factor
+};
+
+struct TOverrideName {
+    TOverrideKind Kind = TOverrideKind::Parameter;
+    int32_t TSimParams::*Member = nullptr;  // for a parameter
+    int Hour = -1;                          // 0..23 for HourCars / HourPeople
+    std::string Canonical;                  // "RoadLength", "Cars9", "CarsScale", ...
+
+    bool IsScale() const { return Kind == TOverrideKind::CarsScale || Kind == TOverrideKind::PeopleScale; }
+};
+
+// The name `text` stands for, matched without regard to case; nothing when it is none.
+// CarsH / PeopleH take H from 1 to 24, the grid's column: Cars9 is hour 8 (8:00 to 9:00).
+std::optional<TOverrideName> FindOverrideName(std::string_view text);
+
+// A value as given: a whole number, or for a scale a decimal factor held exactly as
+// Units / 10^Decimals.
+struct TOverrideValue {
+    int64_t Units = 0;
+    int Decimals = 0;
+    std::string Text;  // canonical: plain digits, a factor without trailing zeros ("1.5", "2")
+};
+
+inline constexpr int MaxFactorDecimals = 6;
+inline constexpr int64_t MaxFactor = 10;             // scales run from 0 to 10
+inline constexpr size_t MaxValuesPerOption = 100000;  // values of one --vary list or range
+
+// One --set or --vary as given on the command line.
+struct TOverride {
+    bool Varied = false;  // --vary (a list of values) rather than --set (one value)
+    TOverrideName Name;
+    std::vector<TOverrideValue> Values;  // one for --set
+
+    // "--set RoadLength=499", "--vary CarsScale=1.5": how messages name the option and a value.
+    std::string OptionText(size_t valueIndex) const;
+    // "RoadLength=500:1000:100" as a plan records it: the canonical name and every value.
+    std::string PlanText() const;
+};
+
+// Reads the argument of `--set` ("NAME=VALUE") or of `--vary` ("NAME=LIST", LIST being
+// "v1,v2,..." or "FROM:TO:STEP"). On failure gives a one-line message naming the option.
+std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view argument);
+
+// 10^decimals: the units of a whole 1 at `decimals` decimals.
+int64_t DecimalUnit(int decimals);
+
+// Value `units` (at `decimals`) as canonical text.
+std::string DecimalText(int64_t units, int decimals);
+
+// `base` times the factor, rounded to the nearest integer, halves to the even one.
+int64_t ScaleValue(int64_t base, const TOverrideValue& factor);
