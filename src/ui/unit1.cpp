@@ -269,7 +269,7 @@ void TForm1::SizeScheduleGrid() {
 // --- Menu: Data
 
 void TForm1::Save1Click() {
-    if (!CurrentFileName.isEmpty())
+    if (!CurrentFileName.isEmpty() && !CurrentFileLoadFailed)
         SaveScenario();
     else
         SaveScenarioAs();
@@ -290,9 +290,11 @@ void TForm1::Print1Click() {
 }
 
 void TForm1::SaveScenarioAs() {
+    if (CurrentFileLoadFailed) SaveDialog1.LastPath = CurrentFileName;
     const std::optional<QString> name = Dialogs().SaveFileName(SaveDialog1);
     if (!name) return;
     CurrentFileName = *name;
+    CurrentFileLoadFailed = false;
     SaveScenario();
 }
 
@@ -311,10 +313,12 @@ void TForm1::LoadScenario() {
     const std::optional<QString> name = Dialogs().OpenFileName(OpenDialog1);
     if (!name) return;
     CurrentFileName = *name;
+    CurrentFileLoadFailed = true;  // until the whole file has been read
     ::LoadScenario(WorkFile, LocalPath(CurrentFileName), Form3->Params, Schedule,
                    [this](const TScenarioParameterLine& line, const std::string& text) {
                        EditBox(line.EditNumber)->SetText(QString::fromStdString(text));
                    });
+    CurrentFileLoadFailed = false;
 }
 
 // --- Appearance

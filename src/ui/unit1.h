@@ -82,6 +82,9 @@ public:
     TAppearance Appearance;
     TWorkFile WorkFile;
     QString CurrentFileName;
+    // CurrentFileName comes from a Load that ended in an error, so the file was not read
+    // whole: Save asks for a name, starting there, rather than write over it.
+    bool CurrentFileLoadFailed = false;
     // The settings file existed at start but could not be read: Exit leaves it as it is.
     bool AppearanceFileLeftAlone = false;
     // The last command was an Exit that could not write the settings: the next Exit ends

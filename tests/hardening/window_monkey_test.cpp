@@ -145,7 +145,9 @@ private:
             }
         } else if (what < 62) {
             Program.Dialogs.SaveAnswers.push_back(FileAnswer());
-            const bool checks = !Form1->CurrentFileName.isEmpty() || Program.Dialogs.SaveAnswers.back().has_value();
+            // Save asks for a name unless there is a current file it may write over.
+            const bool asks = Form1->CurrentFileName.isEmpty() || Form1->CurrentFileLoadFailed;
+            const bool checks = !asks || Program.Dialogs.SaveAnswers.back().has_value();
             Log("Save");
             MayFail = true;
             Form1->Save1->trigger();

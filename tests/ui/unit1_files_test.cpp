@@ -1,6 +1,7 @@
 // The main window's Data menu: Save, Save As and Load of scenario files, and Print.
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include "program_fixture.h"
@@ -142,7 +143,9 @@ private slots:
         QCOMPARE(Form1->CurrentFileName, program.Path(QStringLiteral("bad.Sim")));
     }
 
-    void LoadOfAMissingFileKeepsItsNameForSave() {
+    // The name of a file that could not be loaded is kept, but Save asks for a name,
+    // starting there, as after any failed Load.
+    void LoadOfAMissingFileKeepsItsNameForTheSaveDialog() {
         TProgramFixture program;
         const QString path = program.Path(QStringLiteral("none.Sim"));
         program.Dialogs.OpenAnswers = {path};
@@ -150,9 +153,65 @@ private slots:
         QCOMPARE(program.Dialogs.Errors.size(), 1);
         QCOMPARE(program.Dialogs.Errors[0].second, QStringLiteral("File not found."));
         QCOMPARE(Form1->CurrentFileName, path);
+        program.Dialogs.SaveAnswers = {path};
+        Form1->Save1->trigger();
+        QCOMPARE(program.Dialogs.SaveStates.size(), 1);
+        QCOMPARE(program.Dialogs.SaveStates[0].LastPath, path);
+        QCOMPARE(Lines(program.Read(QStringLiteral("none.Sim"))).size(), 54);
+    }
+
+    // The example with one demand line typed "12O" (letter O): the Load stops with its
+    // message, and Save neither writes the mix of the file's parameters and the earlier
+    // demand over it nor does so without asking. Only a name the user chooses is written.
+    void SaveAfterAFailedLoadAsksForANameAndWritesNothingUnasked() {
+        TProgramFixture program;
+        QFile example(QStringLiteral(HALVORNE_EXAMPLE_SCENARIO));
+        QVERIFY(example.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = Lines(example.readAll());
+        QCOMPARE(lines.size(), 54);
+        QCOMPARE(lines[6], QByteArray("12\r"));
+        lines[6] = "12O\r";
+        const QByteArray users = lines.join('\n') + '\n';
+        program.Write(QStringLiteral("mine.Sim"), users);
+        const QString path = program.Path(QStringLiteral("mine.Sim"));
+        program.Dialogs.OpenAnswers = {path};
+        Form1->Load1->trigger();
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QCOMPARE(program.Dialogs.Errors[0].second, QStringLiteral("Invalid numeric input."));
+        QCOMPARE(Form1->CurrentFileName, path);
+
+        for (int cancelled = 1; cancelled <= 2; ++cancelled) {
+            program.Dialogs.SaveAnswers = {std::nullopt};
+            Form1->Save1->trigger();
+            QCOMPARE(program.Dialogs.SaveStates.size(), cancelled);
+            QCOMPARE(program.Dialogs.SaveStates.back().LastPath, path);
+            QCOMPARE(program.Read(QStringLiteral("mine.Sim")), users);
+        }
+        QCOMPARE(Form1->CurrentFileName, path);
+
+        // Chosen in the dialog, it is the user's to overwrite; Save then no longer asks.
+        program.Dialogs.SaveAnswers = {path};
+        Form1->Save1->trigger();
+        QCOMPARE(program.Dialogs.SaveStates.size(), 3);
+        QCOMPARE(Lines(program.Read(QStringLiteral("mine.Sim"))).size(), 54);
+        Form1->Save1->trigger();
+        QCOMPARE(program.Dialogs.SaveStates.size(), 3);
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
+    }
+
+    // A Load that reads the whole file makes it the current file again.
+    void WholeLoadAfterAFailedOneSavesWithoutAsking() {
+        TProgramFixture program;
+        program.Write(QStringLiteral("bad.Sim"), ScenarioFile({"20", "abc", "80", "10", "1000", "3"}));
+        program.Write(QStringLiteral("good.Sim"), ScenarioFile({"20", "30", "80", "10", "1000", "3"}, {5}));
+        program.Dialogs.OpenAnswers = {program.Path(QStringLiteral("bad.Sim")), program.Path(QStringLiteral("good.Sim"))};
+        Form1->Load1->trigger();
+        Form1->Load1->trigger();
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        Form1->StringGrid1->SetCell(1, 2, QStringLiteral("6"));
         Form1->Save1->trigger();
         QCOMPARE(program.Dialogs.SaveStates.size(), 0);
-        QCOMPARE(Lines(program.Read(QStringLiteral("none.Sim"))).size(), 54);
+        QCOMPARE(program.Read(QStringLiteral("good.Sim")), ScenarioFile({"20", "30", "80", "10", "1000", "3"}, {5, 6}));
     }
 
     void LoadCancelledRewritesTheGridFromTheTable() {
