@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -61,12 +60,10 @@ std::optional<QColor> TQtDialogs::Colour(const QColor& initial) {
     return chosen;
 }
 
-std::optional<QFont> TQtDialogs::Font(const QFont& initial) {
-    bool accepted = false;
-    const QFont chosen =
-        QFontDialog::getFont(&accepted, initial, BoxParent(), QString(), QFontDialog::DontUseNativeDialog);
-    if (!accepted) return std::nullopt;
-    return chosen;
+std::optional<TFontChoice> TQtDialogs::Font(const TFontChoice& initial) {
+    TFontDialog dialog(initial, BoxParent());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Choice();
 }
 
 TDialogs& Dialogs() { return *CurrentDialogs; }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform_font_dialog.h"
+
 // What a file dialog keeps between its runs: each starts from the path it returned last.
 struct TFileDialogState {
     QString Filter;         // e.g. "Simulation Files (*.Sim)"
@@ -28,8 +30,9 @@ public:
     virtual std::optional<QString> SaveFileName(TFileDialogState& state) = 0;
     // The colour accepted, or nothing when cancelled.
     virtual std::optional<QColor> Colour(const QColor& initial) = 0;
-    // The font accepted, or nothing when cancelled.
-    virtual std::optional<QFont> Font(const QFont& initial) = 0;
+    // The font accepted, or nothing when cancelled; what the user did not change comes
+    // back exactly as `initial` had it.
+    virtual std::optional<TFontChoice> Font(const TFontChoice& initial) = 0;
 };
 
 // The dialogs of Qt itself (never the desktop's native ones).
@@ -40,7 +43,7 @@ public:
     std::optional<QString> OpenFileName(TFileDialogState& state) override;
     std::optional<QString> SaveFileName(TFileDialogState& state) override;
     std::optional<QColor> Colour(const QColor& initial) override;
-    std::optional<QFont> Font(const QFont& initial) override;
+    std::optional<TFontChoice> Font(const TFontChoice& initial) override;
 };
 
 TDialogs& Dialogs();

@@ -25,10 +25,6 @@ namespace {
 // The font colour of a window before any appearance is read: the system's window text.
 constexpr int32_t WindowTextColour = static_cast<int32_t>(0x80000008u);
 
-// Larger sizes are kept and written back but not given to a font: text that large only
-// exhausts memory.
-constexpr int32_t LargestShownFontSize = 1000;
-
 class TBoxWarnings final : public TWarningDisplay {
 public:
     void ShowWarning(const std::string& text) override { Dialogs().Warning(QString::fromStdString(text)); }
@@ -50,8 +46,10 @@ std::string LocalPath(const QString& path) { return QFile::encodeName(path).toSt
 
 QFont DesignFont() { return QFont(QStringLiteral("MS Sans Serif"), 8); }
 
+// Other sizes are kept and written back but not given to a font: text that large only
+// exhausts memory.
 void SetFontSize(QFont& font, int32_t size) {
-    if (size > 0 && size <= LargestShownFontSize) font.setPointSize(size);
+    if (size >= SmallestShownFontSize && size <= LargestShownFontSize) font.setPointSize(size);
 }
 
 }  // namespace
@@ -396,12 +394,19 @@ void TForm1::Colours1Click() {
 }
 
 void TForm1::Fonts1Click() {
-    if (Appearance.WindowFont && Appearance.WindowFont != &FontDialog1) FontDialog1 = *Appearance.WindowFont;
-    if (const std::optional<QFont> chosen = Dialogs().Font(FontDialog1)) {
-        FontDialog1 = *chosen;
+    // The dialog starts from the window font as it is held: its name as named, even where
+    // the system shows another family, and its size and colour as they will be written.
+    if (Appearance.WindowFont != &FontDialog1) FontDialog1 = Appearance.WindowFont ? *Appearance.WindowFont : OwnFont;
+    const TFontChoice initial = FontChoiceOf(FontDialog1, QString::fromStdString(Appearance.FontName),
+                                             Appearance.FontSize, Appearance.FontColour);
+    if (const std::optional<TFontChoice> chosen = Dialogs().Font(initial)) {
+        ApplyFontChoice(FontDialog1, *chosen);
         Appearance.WindowFont = &FontDialog1;
-        Appearance.FontName = chosen->family().left(static_cast<int>(FontNameMaxChars)).toStdString();
-        if (chosen->pointSize() > 0) Appearance.FontSize = chosen->pointSize();
+        // A name left alone keeps its bytes as read.
+        if (chosen->Name != initial.Name)
+            Appearance.FontName = chosen->Name.left(static_cast<int>(FontNameMaxChars)).toStdString();
+        Appearance.FontSize = chosen->Size;
+        Appearance.FontColour = chosen->Colour;
     }
     ApplyAppearance();
 }

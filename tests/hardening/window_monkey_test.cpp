@@ -184,7 +184,8 @@ private:
             Log("Colours");
             Form1->Colours1->trigger();
         } else if (what < 93) {
-            if (Chance(70)) Program.Dialogs.FontAnswers.push_back(QFont(QStringLiteral("DejaVu Sans"), 1 + Pick(40)));
+            if (Chance(70)) Program.Dialogs.FontAnswers.push_back(
+                TFontChoice{QStringLiteral("DejaVu Sans"), 1 + Pick(40), Form1->Appearance.FontColour});
             Log("Fonts");
             Form1->Fonts1->trigger();
             Program.Dialogs.FontAnswers.clear();

@@ -137,7 +137,8 @@ private slots:
         program.Dialogs.FontAnswers = {std::nullopt};
         Form1->Fonts1->trigger();
         QCOMPARE(program.Dialogs.FontInitials.size(), 1);
-        QCOMPARE(program.Dialogs.FontInitials[0], before);
+        QCOMPARE(program.Dialogs.FontInitials[0],
+                 (TFontChoice{QStringLiteral("Times New Roman"), 12, 2147483640}));
         QCOMPARE(Form1->font(), before);
         QCOMPARE(Form1->StringGrid1->BackgroundColor(), QColor(Qt::white));
         QCOMPARE(Form1->StringGrid1->ColWidth(5), Form1->Canvas.TextWidth(QStringLiteral("9999")));
@@ -146,9 +147,8 @@ private slots:
 
     void AcceptedFontShowsAtOnceAndInTheOtherWindowsWhenOpened() {
         TProgramFixture program;
-        QFont bold(QStringLiteral("DejaVu Sans"), 14);
-        bold.setBold(true);
-        program.Dialogs.FontAnswers = {bold};
+        const QFont bold(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
+        program.Dialogs.FontAnswers = {TFontChoice{QStringLiteral("DejaVu Sans"), 14, 2147483640, true}};
         Form1->Fonts1->trigger();
         QVERIFY(Form1->font().bold());
         QCOMPARE(Form1->font().pointSize(), 14);

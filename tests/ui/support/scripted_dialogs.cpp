@@ -43,7 +43,7 @@ std::optional<QColor> TScriptedDialogs::Colour(const QColor& initial) {
     return Next(ColourAnswers, Unscripted);
 }
 
-std::optional<QFont> TScriptedDialogs::Font(const QFont& initial) {
+std::optional<TFontChoice> TScriptedDialogs::Font(const TFontChoice& initial) {
     FontInitials << initial;
     return Next(FontAnswers, Unscripted);
 }

@@ -20,7 +20,7 @@ public:
     std::optional<QString> OpenFileName(TFileDialogState& state) override;
     std::optional<QString> SaveFileName(TFileDialogState& state) override;
     std::optional<QColor> Colour(const QColor& initial) override;
-    std::optional<QFont> Font(const QFont& initial) override;
+    std::optional<TFontChoice> Font(const TFontChoice& initial) override;
 
     // Recorded.
     QStringList Warnings;
@@ -28,14 +28,14 @@ public:
     QList<TFileDialogState> OpenStates;     // as each open dialog was started
     QList<TFileDialogState> SaveStates;
     QList<QColor> ColourInitials;
-    QList<QFont> FontInitials;
+    QList<TFontChoice> FontInitials;
     int Unscripted = 0;  // dialogs that found no answer and were cancelled
 
     // Answers, taken in order; a dialog without an answer is cancelled.
     std::deque<std::optional<QString>> OpenAnswers;
     std::deque<std::optional<QString>> SaveAnswers;
     std::deque<std::optional<QColor>> ColourAnswers;
-    std::deque<std::optional<QFont>> FontAnswers;
+    std::deque<std::optional<TFontChoice>> FontAnswers;
 
     // Runs inside each warning box, as the user's doings while it is open.
     std::function<void()> WhileWarningOpen;
