@@ -11,12 +11,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPalette>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "platform_controls.h"
+#include "platform_dialogs.h"
 
 namespace {
 
@@ -78,6 +82,10 @@ TFontDialog::TFontDialog(const TFontChoice& initial, QWidget* parent) : QDialog(
     auto* effectsLayout = new QVBoxLayout(effects);
     effectsLayout->addWidget(StrikeOutBox);
     effectsLayout->addWidget(UnderlineBox);
+    ColourButton = new QPushButton(QStringLiteral("&Colour..."));
+    ColourButton->setObjectName(QStringLiteral("ColourButton"));
+    ColourButton->setAutoDefault(false);
+    effectsLayout->addWidget(ColourButton);
 
     auto* sampleBox = new QGroupBox(QStringLiteral("Sample"));
     Sample = new QLabel(QStringLiteral("AaBbYyZz"));
@@ -114,8 +122,10 @@ TFontDialog::TFontDialog(const TFontChoice& initial, QWidget* parent) : QDialog(
     SizeBox->setValue(InitialShownSize);
     StrikeOutBox->setChecked(Initial.StrikeOut);
     UnderlineBox->setChecked(Initial.Underline);
+    ShowColour();
     ShowSample();
 
+    connect(ColourButton, &QPushButton::clicked, this, [this] { PickColour(); });
     connect(NameEdit, &QLineEdit::textEdited, this, [this](const QString& text) { SelectTypedName(text); });
     connect(NameList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (item && !Typing) NameEdit->setText(item->data(NameRole).toString());
@@ -178,7 +188,28 @@ TFontChoice TFontDialog::Choice() const {
     if (SizeBox->value() != InitialShownSize) choice.Size = SizeBox->value();
     choice.StrikeOut = StrikeOutBox->isChecked();
     choice.Underline = UnderlineBox->isChecked();
+    if (ColourChosen) choice.Colour = ChosenColour;
     return choice;
+}
+
+void TFontDialog::PickColour() {
+    // Starts from the colour the font shows now.
+    if (const std::optional<QColor> chosen = Dialogs().Colour(ColorFromTColor(Choice().Colour))) {
+        ColourChosen = true;
+        ChosenColour = TColorFromColor(*chosen);
+    }
+    ShowColour();
+    ShowSample();
+}
+
+void TFontDialog::ShowColour() {
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::black);
+    {
+        QPainter painter(&swatch);
+        painter.fillRect(1, 1, 14, 14, ColorFromTColor(Choice().Colour));
+    }
+    ColourButton->setIcon(swatch);
 }
 
 void TFontDialog::ShowSample() {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The font dialog: name, style, size and effects. It starts from the font as the
+// The font dialog: name, style, size, effects and colour. It starts from the font as the
 // program holds it, and whatever the user leaves alone comes back exactly as it went in:
 // also a name that no installed family has (the system shows another in its place) and a
 // size that no font can show.
@@ -14,6 +14,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 class QSpinBox;
 
 // Point sizes a font is given; larger or smaller ones are held and written back only.
@@ -50,15 +51,20 @@ public:
     QSpinBox* SizeBox = nullptr;
     QCheckBox* StrikeOutBox = nullptr;
     QCheckBox* UnderlineBox = nullptr;
+    QPushButton* ColourButton = nullptr;  // picks the colour through Dialogs().Colour
     QLabel* Sample = nullptr;
 
 private:
     void FillNames();
     void SelectTypedName(const QString& text);
+    void PickColour();
+    void ShowColour();
     void ShowSample();
 
     TFontChoice Initial;
     int InitialStyle = 0;
     int InitialShownSize = 0;
     bool Typing = false;
+    bool ColourChosen = false;
+    int32_t ChosenColour = 0;
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform_controls.h"
 #include "platform_font_dialog.h"
 #include "program_fixture.h"
 #include "unit1.h"
@@ -112,6 +113,39 @@ private slots:
         QCOMPARE(dialog.Sample->font().family(), expected.Name);
         QVERIFY(dialog.Sample->font().bold());
         QCOMPARE(dialog.Sample->font().pointSize(), 14);
+    }
+
+    // The colour is picked through the colour dialog, which starts from the colour shown.
+    void colourIsAChoice() {
+        TScriptedDialogs dialogs;
+        SetDialogs(&dialogs);
+        dialogs.ColourAnswers = {std::nullopt, QColor(Qt::red), QColor(0, 0, 128)};
+        TFontDialog dialog(TimesDefault);
+        dialog.ColourButton->click();  // cancelled: nothing changes
+        QCOMPARE(dialog.Choice(), TimesDefault);
+        dialog.ColourButton->click();
+        TFontChoice expected = TimesDefault;
+        expected.Colour = 255;
+        QCOMPARE(dialog.Choice(), expected);
+        QCOMPARE(dialog.Sample->palette().color(QPalette::WindowText), QColor(Qt::red));
+        dialog.ColourButton->click();
+        expected.Colour = 0x800000;
+        QCOMPARE(dialog.Choice(), expected);
+        SetDialogs(nullptr);
+        QCOMPARE(dialogs.ColourInitials,
+                 (QList<QColor>{ColorFromTColor(2147483640), ColorFromTColor(2147483640), QColor(Qt::red)}));
+    }
+
+    // A colour accepted in the font dialog colours the windows' text and reaches the settings file.
+    void acceptedColourIsShownAndStored() {
+        TProgramFixture program;
+        program.Dialogs.FontAnswers = {TFontChoice{QStringLiteral("Times New Roman"), 12, 255}};
+        Form1->Fonts1->trigger();
+        QCOMPARE(Form1->Appearance.FontColour, 255);
+        QCOMPARE(Form1->Label1->palette().color(QPalette::WindowText), QColor(Qt::red));
+        Form1->Exit1->trigger();
+        QCOMPARE(program.Read(QStringLiteral("CarData.Ini")),
+                 CrLfLines({"16777215", "255", "65280", "16711680", "255", "Times New Roman", "12"}));
     }
 
     // Fonts, then OK without touching anything: the settings file is written as it was read.
