@@ -177,6 +177,9 @@ TStringGrid::TStringGrid(QWidget* parent, int left, int top, int width, int heig
             setItem(row, col, item);
         }
     }
+    // Per pixel, so the first cells of the scrolling columns can be kept clear of the fixed one.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    BuildFixedColumn();
     Quiet = true;
     if (rowCount > 1 && colCount > 1) setCurrentCell(1, 1);
     Quiet = false;
@@ -189,6 +192,57 @@ TStringGrid::TStringGrid(QWidget* parent, int left, int top, int width, int heig
         if (IsFixed(col, row) || PressMovedCell) return;
         RaiseClick();
     });
+}
+
+void TStringGrid::BuildFixedColumn() {
+    FixedColumn = new QTableView(this);
+    FixedColumn->setModel(model());
+    FixedColumn->setSelectionModel(selectionModel());
+    FixedColumn->setFocusPolicy(Qt::NoFocus);
+    FixedColumn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FixedColumn->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FixedColumn->setFrameShape(QFrame::NoFrame);
+    FixedColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FixedColumn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FixedColumn->setWordWrap(false);
+    FixedColumn->horizontalHeader()->hide();
+    FixedColumn->verticalHeader()->hide();
+    FixedColumn->horizontalHeader()->setMinimumSectionSize(1);
+    FixedColumn->verticalHeader()->setMinimumSectionSize(1);
+    for (int col = 1; col < columnCount(); ++col) FixedColumn->setColumnHidden(col, true);
+    FixedColumn->setColumnWidth(0, columnWidth(0));
+    for (int row = 0; row < rowCount(); ++row) FixedColumn->setRowHeight(row, rowHeight(row));
+
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int col, int, int size) {
+        if (col != 0) return;
+        FixedColumn->setColumnWidth(0, size);
+        PlaceFixedColumn();
+    });
+    connect(verticalHeader(), &QHeaderView::sectionResized, this,
+            [this](int row, int, int size) { FixedColumn->setRowHeight(row, size); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, FixedColumn->verticalScrollBar(), &QScrollBar::setValue);
+    PlaceFixedColumn();
+}
+
+void TStringGrid::PlaceFixedColumn() {
+    if (!FixedColumn) return;
+    const QRect area = viewport()->geometry();
+    FixedColumn->setGeometry(area.x(), area.y(), std::min(FixedWidth(), area.width()), area.height());
+    FixedColumn->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    FixedColumn->raise();
+}
+
+void TStringGrid::updateGeometries() {
+    QTableWidget::updateGeometries();
+    PlaceFixedColumn();
+}
+
+void TStringGrid::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableWidget::scrollTo(index, hint);
+    if (!index.isValid() || index.column() == 0) return;
+    // A cell scrolled into view must not lie under the fixed column.
+    const int hidden = FixedWidth() - visualRect(index).left();
+    if (hidden > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - hidden);
 }
 
 QTableWidgetItem* TStringGrid::ItemAt(int col, int row) const { return item(row, col); }
@@ -221,8 +275,10 @@ void TStringGrid::RaiseClick() {
 int TStringGrid::ColumnEdgeAt(const QPoint& pos) const {
     // Columns are widened from the heading row, by the line at their right.
     if (rowAt(pos.y()) != 0) return -1;
-    for (int col = 0; col < columnCount(); ++col) {
+    if (qAbs(pos.x() - FixedWidth()) <= 2) return 0;
+    for (int col = 1; col < columnCount(); ++col) {
         const int edge = columnViewportPosition(col) + columnWidth(col);
+        if (edge <= FixedWidth()) continue;  // under the fixed column
         if (qAbs(pos.x() - edge) <= 2) return col;
     }
     return -1;
@@ -239,6 +295,12 @@ void TStringGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     PressMovedCell = false;
+    if (pos.x() < FixedWidth()) {
+        // The fixed column: the cells scrolled under it are out of reach.
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     QTableWidget::mousePressEvent(event);
 }
 
@@ -253,6 +315,13 @@ void TStringGrid::mouseMoveEvent(QMouseEvent* event) {
         viewport()->setCursor(Qt::SplitHCursor);
     else
         viewport()->unsetCursor();
+    if (pos.x() < FixedWidth() && (event->buttons() & Qt::LeftButton)) {
+        // A selection dragged over the fixed column ends at the first cell beside it.
+        QMouseEvent clamped(event->type(), QPointF(FixedWidth(), event->position().y()), event->globalPosition(),
+                            event->button(), event->buttons(), event->modifiers());
+        QTableWidget::mouseMoveEvent(&clamped);
+        return;
+    }
     QTableWidget::mouseMoveEvent(event);
 }
 
@@ -263,6 +332,14 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QTableWidget::mouseReleaseEvent(event);
+}
+
+void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->position().x() < FixedWidth()) {
+        event->accept();
+        return;
+    }
+    QTableWidget::mouseDoubleClickEvent(event);
 }
 
 void TStringGrid::focusInEvent(QFocusEvent* event) {

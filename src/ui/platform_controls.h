@@ -93,10 +93,11 @@ private:
 
 class TGridEditor;
 
-// A grid of text cells whose first row and first column are fixed headings. OnClick runs
-// once for each user action that selects a cell: a mouse click on an ordinary cell (new or
-// already current) or a move with the keys. The cell texts follow the in-place editor as
-// the user types. Columns are widened by dragging the line at their right in the first row.
+// A grid of text cells whose first row and first column are fixed headings; the first
+// column stays in place while the others scroll under it. OnClick runs once for each user
+// action that selects a cell: a mouse click on an ordinary cell (new or already current)
+// or a move with the keys. The cell texts follow the in-place editor as the user types.
+// Columns are widened by dragging the line at their right in the first row.
 class TStringGrid : public QTableWidget {
 public:
     TStringGrid(QWidget* parent, int left, int top, int width, int height, int colCount, int rowCount);
@@ -117,11 +118,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void updateGeometries() override;
 
 private:
     friend class TGridEditor;
     void RaiseClick();
+    // The first column drawn again over the viewport's left edge. It takes no input: the
+    // grid handles presses there as presses on a fixed cell.
+    void BuildFixedColumn();
+    void PlaceFixedColumn();
+    int FixedWidth() const { return columnWidth(0); }
+    QTableView* FixedColumn = nullptr;
     // The column whose right-hand line lies at `pos` of the heading row, or -1.
     int ColumnEdgeAt(const QPoint& pos) const;
     int SizingColumn = -1;  // being widened by a drag

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include "program_fixture.h"
@@ -186,6 +187,36 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, low);
         QCOMPARE(grid->ColWidth(3), before + 30);
         QCOMPARE(counter.Clicks, 1);
+    }
+
+    // Column 0 stays in place while the hour columns scroll under it, and a cell reached with
+    // the keys is never hidden under it.
+    void FixedColumnStaysWhileTheHoursScroll() {
+        TProgramFixture program;
+        TStringGrid* grid = Form1->StringGrid1;
+        const int fixed = grid->ColWidth(0);
+        const auto strip = [&] {
+            return grid->grab(QRect(grid->viewport()->geometry().topLeft(), QSize(fixed, grid->viewport()->height())));
+        };
+        ClickCell(1, 1);
+        const QImage before = strip().toImage();
+        for (int hour = 2; hour <= 24; ++hour) QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentColumn(), 24);
+        QVERIFY(grid->horizontalScrollBar()->value() > 0);  // the hours did scroll
+        QCOMPARE(strip().toImage(), before);
+        const QRect last = grid->visualItemRect(grid->item(1, 24));
+        QVERIFY(last.left() >= fixed && last.right() < grid->viewport()->width());
+
+        // A click on the fixed column reaches no cell scrolled under it.
+        TClickCounter counter;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(fixed / 2, grid->rowViewportPosition(2) + 2));
+        QCOMPARE(counter.Clicks, 0);
+        QCOMPARE(grid->currentColumn(), 24);
+
+        for (int hour = 23; hour >= 1; --hour) QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(grid->currentColumn(), 1);
+        QCOMPARE(grid->visualItemRect(grid->item(1, 1)).left(), fixed);
+        QCOMPARE(strip().toImage(), before);
     }
 
     void TypedTextIsCheckedAndTheOpenEditorRewritten() {
