@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -144,6 +145,24 @@ public:
         return editor;
     }
 
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                // Tab leaves the grid as it does without an editor, keeping what was typed.
+                const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                Grid->setFocus(Qt::OtherFocusReason);
+                Grid->MoveFocusOn(forward);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     TStringGrid* Grid;
 };
@@ -162,6 +181,8 @@ TStringGrid::TStringGrid(QWidget* parent, int left, int top, int width, int heig
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
     setWordWrap(false);
+    // Tab moves the focus through the window's controls, not through the cells.
+    setTabKeyNavigation(false);
     Editor = new TGridEditor(this);
     setItemDelegate(Editor);
     viewport()->setMouseTracking(true);
@@ -373,9 +394,23 @@ void TTimer::SetInterval(int milliseconds) { Timer.setInterval(milliseconds); }
 TScrollBar::TScrollBar(QWidget* parent, int left, int top, int width, int height)
     : QScrollBar(Qt::Horizontal, parent) {
     setGeometry(left, top, width, height);
+    // A control of its own: it takes the focus by Tab or a click and moves with the arrow keys.
+    setFocusPolicy(Qt::StrongFocus);
     setSingleStep(1);
     setPageStep(20);
     connect(this, &QScrollBar::valueChanged, this, [this](int) {
         if (OnChange) RunHandler(OnChange);
     });
+}
+
+void TScrollBar::keyPressEvent(QKeyEvent* event) {
+    // Right moves the thumb to the right, as on a slider (a scroll bar's own keys run the other way).
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (plain && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
+        const bool towardsMaximum = (event->key() == Qt::Key_Right) != isRightToLeft();
+        triggerAction(towardsMaximum ? SliderSingleStepAdd : SliderSingleStepSub);
+        event->accept();
+        return;
+    }
+    QScrollBar::keyPressEvent(event);
 }

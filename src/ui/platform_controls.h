@@ -114,6 +114,9 @@ public:
 
     std::function<void()> OnClick;
 
+    // Gives the focus to the next control of the window (or the one before).
+    void MoveFocusOn(bool forward) { focusNextPrevChild(forward); }
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -171,4 +174,7 @@ public:
     void SetPosition(int position) { setValue(position); }
 
     std::function<void()> OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };

@@ -80,5 +80,6 @@ TRunListView::TRunListView(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setWordWrap(false);
+    setTabKeyNavigation(false);  // Tab goes on to the next control
     setTextElideMode(Qt::ElideNone);  // a long text is cut at the cell's edge, as in the grids
 }

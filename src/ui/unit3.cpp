@@ -110,6 +110,7 @@ TForm3::TForm3() {
     // Tab order: Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset, Day Chart.
     QWidget* tabOrder[] = {Button1, StringGrid1, StringGrid2, Button3, ScrollBar1, Button4, Button5, Button6};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
+    Button1->setFocus();  // tab order 0
 
     Timer1 = new TTimer(this);
     Timer1->SetInterval(400);
