@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "mersenne_block.h"
 
+#include <algorithm>
+
 #if defined(__x86_64__) || (defined(__i386__) && defined(__SSE2__))
 #define HALVORNE_X86_KERNELS 1
 #include <immintrin.h>
@@ -32,15 +34,21 @@ uint32_t Temper(uint32_t y) {
     return y;
 }
 
-// Word i of the new state, for any i, and its output.
+// Word i of the new state, for any i, and its output unless `out` is null (a block passed
+// over unread).
 void TwistOne(uint32_t* s, uint32_t* out, size_t i) {
     const uint32_t ahead = i < Wrap ? s[i + M] : s[i - Wrap];
     s[i] = TwistWord(s[i], s[(i + 1) % N], ahead);
-    out[i] = Temper(s[i]);
+    if (out) out[i] = Temper(s[i]);
 }
 
 void TwistPortable(uint32_t* s, uint32_t* out) {
-    for (size_t i = 0; i < N; ++i) TwistOne(s, out, i);
+    size_t i = 0;
+    for (; i < Wrap; ++i) s[i] = TwistWord(s[i], s[i + 1], s[i + M]);
+    for (; i < N - 1; ++i) s[i] = TwistWord(s[i], s[i + 1], s[i - Wrap]);
+    s[N - 1] = TwistWord(s[N - 1], s[0], s[M - 1]);
+    if (out)
+        for (i = 0; i < N; ++i) out[i] = Temper(s[i]);
 }
 
 #ifdef HALVORNE_X86_KERNELS
@@ -64,11 +72,11 @@ __m128i TemperSse2(__m128i y) {
     return _mm_xor_si128(y, _mm_srli_epi32(y, 18));
 }
 
-void TwistSse2Block(uint32_t* s, uint32_t* out, size_t i, size_t aheadFrom) {
+[[gnu::always_inline]] inline void TwistSse2Block(uint32_t* s, uint32_t* out, size_t i, size_t aheadFrom) {
     const auto at = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     const __m128i v = TwistSse2(at(s + i), at(s + i + 1), at(s + aheadFrom));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(s + i), v);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), TemperSse2(v));
+    if (out) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), TemperSse2(v));
 }
 
 void TwistSse2All(uint32_t* s, uint32_t* out) {
@@ -96,13 +104,13 @@ __attribute__((target("avx2"))) __m256i TemperAvx2(__m256i y) {
     return _mm256_xor_si256(y, _mm256_srli_epi32(y, 18));
 }
 
-__attribute__((target("avx2"))) void TwistAvx2Block(uint32_t* s, uint32_t* out, size_t i, size_t aheadFrom) {
+[[gnu::always_inline]] inline __attribute__((target("avx2"))) void TwistAvx2Block(uint32_t* s, uint32_t* out, size_t i, size_t aheadFrom) {
     // (No lambda here: it would not take on the function's target.)
     const __m256i v = TwistAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)),
                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + 1)),
                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + aheadFrom)));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + i), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), TemperAvx2(v));
+    if (out) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), TemperAvx2(v));
 }
 
 __attribute__((target("avx2"))) void TwistAvx2All(uint32_t* s, uint32_t* out) {
@@ -178,4 +186,20 @@ void TMersenneBlock::Seed(uint32_t seed) {
 void TMersenneBlock::Refill() {
     Twist(State.data(), Block.data());
     Taken = 0;
+}
+
+void TMersenneBlock::Discard(uint64_t count) {
+    while (count > 0) {
+        if (Taken == BlockWords) {
+            if (count >= BlockWords) {  // a whole block passed over: its words need no tempering
+                Twist(State.data(), nullptr);
+                count -= BlockWords;
+                continue;
+            }
+            Refill();
+        }
+        const auto k = static_cast<size_t>(std::min<uint64_t>(count, BlockWords - Taken));
+        Taken += k;
+        count -= k;
+    }
 }

@@ -46,6 +46,8 @@ public:
     }
     // Passes over `count` outputs of Ahead(); count is at most its size.
     void Skip(size_t count) { Taken += count; }
+    // Passes over the next `count` outputs, across blocks.
+    void Discard(uint64_t count);
 
     TMersenneKernel Kernel() const { return KernelUsed; }
 
@@ -56,5 +58,5 @@ private:
     alignas(64) std::array<uint32_t, BlockWords> Block;  // the tempered outputs of the last twist
     size_t Taken = BlockWords;                           // outputs of Block already handed out
     TMersenneKernel KernelUsed;
-    void (*Twist)(uint32_t* state, uint32_t* block);
+    void (*Twist)(uint32_t* state, uint32_t* block);  // a null block: the state only
 };

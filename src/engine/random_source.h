@@ -20,6 +20,11 @@ public:
     explicit TMersenneRandom(uint32_t seed) : Generator(seed) {}
     void Seed(uint32_t seed) { Generator.Seed(seed); }
     uint32_t Random(uint32_t N) override { return Scale(Generator.Next(), N); }
+    // Moves on by `count` draws whose values are not needed.
+    void Discard(uint64_t count) { Generator.Discard(count); }
+    // The generator's outputs ahead, for a caller that maps many at once (see TMersenneBlock).
+    std::span<const uint32_t> Ahead() { return Generator.Ahead(); }
+    void Skip(size_t count) { Generator.Skip(count); }
 
     // The mapping of one output x to 0..N-1.
     static uint32_t Scale(uint32_t x, uint32_t N) {

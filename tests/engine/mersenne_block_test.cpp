@@ -96,3 +96,22 @@ TEST(MersenneBlock, AheadAndSkipHandOutTheSameSequence) {
         ASSERT_EQ(block.Next(), reference()) << "round " << round;
     }
 }
+
+TEST(MersenneBlock, DiscardMovesOnAsStdMt19937Does) {
+    // Within a block, to its end, across one and several block ends, whole blocks.
+    const uint64_t counts[] = {0, 1, 5, 623, 624, 625, 1247, 1248, 3 * 624, 7001};
+    for (const TMersenneKernel kernel : KernelsHere()) {
+        for (const size_t before : {size_t{0}, size_t{1}, size_t{600}}) {
+            for (const uint64_t count : counts) {
+                TMersenneBlock block(11, kernel);
+                std::mt19937 reference(11);
+                for (size_t k = 0; k < before; ++k) ASSERT_EQ(block.Next(), reference());
+                block.Discard(count);
+                reference.discard(count);
+                for (int k = 0; k < 700; ++k)
+                    ASSERT_EQ(block.Next(), reference())
+                        << MersenneKernelName(kernel) << ", " << before << " then " << count << ", output " << k;
+            }
+        }
+    }
+}
