@@ -1,6 +1,7 @@
 // The engine on arbitrary parameters and demand: 300 minutes from a chosen hour with a
 // seeded generator. Any parameters must run without a sanitizer report; parameters and
-// demand within the ranges the checks enforce must also keep the state consistent.
+// demand within the ranges the checks enforce must also keep the state consistent. The
+// minute report must agree with the state it leaves, whatever the parameters.
 //
 // Input: flags byte (bit 0: fold every value into its range), start hour byte, seed,
 // the six TSimParams members in their declared order, then People and Cars of hours
@@ -47,6 +48,20 @@ void CheckAlways(const TSimState& s, bool endOfDay) {
         Fail("TotalVehicles differs from the sum of the kind counts", s);
     if (s.TurnedAwayVehicles < 0 || s.TurnedAwayPeople < 0) Fail("negative turned-away count", s);
     if (endOfDay != (s.Hour == 24 && s.Minute == 0)) Fail("end of day reported at the wrong minute", s);
+}
+
+// The minute report agrees with the state it left, whatever the parameters.
+void CheckReport(const TMinuteReport& m, const TSimState& s, int32_t totalBefore, int32_t vehiclesBefore,
+                 int32_t peopleBefore) {
+    if (m.VehiclesOnRoad != s.LastVehicle + 1) Fail("report: vehicles on the road", s);
+    if (m.PeopleWaiting != s.LastPerson + 1) Fail("report: people waiting", s);
+    if (m.PositionSum != PositionSum(s)) Fail("report: position sum", s);
+    if (m.VehiclesEntered() != s.Stats.TotalVehicles - totalBefore) Fail("report: vehicles entered", s);
+    if (m.VehiclesAfterArrivals != vehiclesBefore + m.VehiclesEntered()) Fail("report: road after the arrivals", s);
+    if (m.VehiclesAfterArrivals - m.VehiclesLeft != m.VehiclesOnRoad) Fail("report: vehicles left", s);
+    if (m.QueueBeforeCrossing != peopleBefore + m.PeopleArrived) Fail("report: queue after the arrivals", s);
+    if (m.QueueBeforeCrossing - m.PeopleCrossed != m.PeopleWaiting) Fail("report: people crossed", s);
+    if (m.TrafficHeld && m.VehiclesAfterArrivals == 0) Fail("report: an empty road held", s);
 }
 
 void CheckInRange(const TSimState& s) {
@@ -98,9 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetSimulation(state);
     state.CrossingActive = false;  // reset keeps it; a case must not see the last one's
     state.Hour = startHour;
+    TMinuteReport minute;
     for (int t = 0; t < TicksPerCase; ++t) {
-        const bool endOfDay = SimulationTick(state, p, demand, random);
+        const int32_t totalBefore = state.Stats.TotalVehicles;
+        const int32_t vehiclesBefore = state.LastVehicle + 1;
+        const int32_t peopleBefore = state.LastPerson + 1;
+        const bool endOfDay = SimulationTick(state, p, demand, random, &minute);
         CheckAlways(state, endOfDay);
+        CheckReport(minute, state, totalBefore, vehiclesBefore, peopleBefore);
         if (inRange) CheckInRange(state);
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "simulation.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -73,7 +74,13 @@ void ResetSimulation(TSimState& state) {
 }
 
 bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                    TRandomSource& random) {
+                    TRandomSource& random, TMinuteReport* report) {
+    if (report) {
+        std::vector<int32_t>* const times = report->LeavingTimes;
+        *report = TMinuteReport{};
+        report->LeavingTimes = times;
+        if (times) times->clear();
+    }
     bool endOfDay = false;
     state.Minute += 1;
     if (state.Minute == 60) {
@@ -81,8 +88,8 @@ bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedu
         state.Hour += 1;
         endOfDay = state.Hour == 24;
     }
-    VehicleMinute(state, params, schedule, random);
-    PedestrianMinute(state, params, schedule, random);
+    VehicleMinute(state, params, schedule, random, report);
+    PedestrianMinute(state, params, schedule, random, report);
     return endOfDay;
 }
 
@@ -124,8 +131,9 @@ void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& rando
 }
 
 void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                   TRandomSource& random) {
+                   TRandomSource& random, TMinuteReport* report) {
     // 1. Arrivals; those that find the table full are turned away without a kind draw.
+    const std::array<int32_t, 3> enteredBefore = {state.CarCount, state.BusCount, state.LorryCount};
     const int64_t arrivals = ArrivalCount(DemandForHour(schedule, state.Hour).Cars, random);
     const int64_t room = VehicleCapacity - (static_cast<int64_t>(state.LastVehicle) + 1);
     const int64_t entering = std::min(arrivals, room);
@@ -143,22 +151,58 @@ void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedul
     if (totalLength > stats.MaxTotalLength) stats.MaxTotalLength = totalLength;
     stats.AvgTotalLength = (totalLength + stats.AvgTotalLength) / 2;
 
+    if (report) {
+        report->Entered = {state.CarCount - enteredBefore[vkCar], state.BusCount - enteredBefore[vkBus],
+                           state.LorryCount - enteredBefore[vkLorry]};
+        report->VehiclesTurnedAway = arrivals - entering;
+        report->VehiclesAfterArrivals = n;
+        // As an empty road leaves them; a minute with traffic sets them again below.
+        report->TrafficHeld = false;
+        report->VehiclesLeft = 0;
+        report->TimeOnRoadLeft = 0;
+        report->VehiclesOnRoad = n;
+        report->TotalLength = totalLength;
+        report->PositionSum = 0;
+    }
+
     // 3. An empty road ends the minute, and CrossingActive keeps its value.
     if (state.LastVehicle == -1) return;
 
     // 4. to 6. Movement, time on the road, the crossing has held its one minute.
     MoveVehicles(state, params, random);
     TVehicle* w = state.Vehicles.Data();
-    for (int32_t i = 0; i < n; ++i) w[i].TimeOnRoad += 1;
+    int64_t positionSum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        w[i].TimeOnRoad += 1;
+        positionSum += w[i].Position;
+    }
+    const bool held = state.CrossingActive;
     state.CrossingActive = false;
 
     // 7. Exits: the lead leaves once it is strictly beyond the end of the road.
+    int32_t left = 0;
+    int64_t timeLeft = 0;
     while (state.LastVehicle >= 0 && state.Vehicles[0].Position > params.RoadLength) {
-        const int32_t t = state.Vehicles[0].TimeOnRoad;
+        const TVehicle& lead = state.Vehicles[0];
+        const int32_t t = lead.TimeOnRoad;
         if (t > stats.MaxTimeOnRoad) stats.MaxTimeOnRoad = t;
         stats.AvgTimeOnRoad = (t + stats.AvgTimeOnRoad) / 2;
+        left += 1;
+        timeLeft += t;
+        positionSum -= lead.Position;
+        totalLength -= VehicleLength[lead.Kind];
+        if (report && report->LeavingTimes) report->LeavingTimes->push_back(t);
         state.Vehicles.RemoveLead(state.LastVehicle + 1);
         state.LastVehicle -= 1;
+    }
+
+    if (report) {
+        report->TrafficHeld = held;
+        report->VehiclesLeft = left;
+        report->TimeOnRoadLeft = timeLeft;
+        report->VehiclesOnRoad = state.LastVehicle + 1;
+        report->TotalLength = totalLength;
+        report->PositionSum = positionSum;
     }
 }
 
@@ -173,7 +217,7 @@ void AddPerson(TSimState& state, const TSimParams& params) {
 }
 
 void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                      TRandomSource& random) {
+                      TRandomSource& random, TMinuteReport* report) {
     const int64_t arrivals = ArrivalCount(DemandForHour(schedule, state.Hour).People, random);
     const int64_t room = PeopleCapacity - (static_cast<int64_t>(state.LastPerson) + 1);
     const int64_t entering = std::min(arrivals, room);
@@ -183,12 +227,23 @@ void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySche
     int32_t* wait = state.WaitTimes.data();
     for (int32_t k = 0; k <= state.LastPerson; ++k) wait[k] += 1;
 
+    const int32_t queue = state.LastPerson + 1;
+    int32_t crossed = 0;
     if (state.CrossingCountdown == 0) {
+        crossed = queue;
         state.LastPerson = -1;
         state.CrossingActive = true;
         state.CrossingCountdown = -1;
     }
     if (state.CrossingCountdown > 0) state.CrossingCountdown -= 1;
+
+    if (report) {
+        report->PeopleArrived = static_cast<int32_t>(entering);
+        report->PeopleTurnedAway = arrivals - entering;
+        report->QueueBeforeCrossing = queue;
+        report->PeopleCrossed = crossed;
+        report->PeopleWaiting = state.LastPerson + 1;
+    }
 }
 
 int64_t PositionSum(const TSimState& state) {

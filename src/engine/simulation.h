@@ -1,6 +1,7 @@
 #pragma once
 // The simulation engine: reset and the minute tick of vehicles and pedestrians.
 
+#include "minute_report.h"
 #include "random_source.h"
 #include "sim_types.h"
 
@@ -9,17 +10,20 @@
 void ResetSimulation(TSimState& state);
 
 // One simulated minute: clock, vehicle minute, pedestrian minute.
-// Returns true when this tick brought the clock to 24:00.
+// Returns true when this tick brought the clock to 24:00. `report`, when given, is cleared
+// and then tells what the minute did; it changes neither the draws nor the results.
 bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                    TRandomSource& random);
+                    TRandomSource& random, TMinuteReport* report = nullptr);
 
+// The two halves of a tick. Each sets its own fields of `report` (the road fields belong
+// to the vehicle minute) and appends to its LeavingTimes.
 void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                   TRandomSource& random);
+                   TRandomSource& random, TMinuteReport* report = nullptr);
 // Appends one arriving vehicle; on a full table it is turned away without a draw.
 void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random);
 
 void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                      TRandomSource& random);
+                      TRandomSource& random, TMinuteReport* report = nullptr);
 // Appends one arriving person; on a full queue the person is turned away.
 void AddPerson(TSimState& state, const TSimParams& params);
 

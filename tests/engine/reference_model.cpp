@@ -12,10 +12,12 @@ const THourDemand& ReferenceDemand(const TDaySchedule& schedule, int32_t hour) {
     return schedule[static_cast<size_t>(hour)];
 }
 
-void ReferenceAddVehicle(TReferenceState& state, const TSimParams& params, TRandomSource& random) {
+void ReferenceAddVehicle(TReferenceState& state, const TSimParams& params, TRandomSource& random,
+                         TReferenceMinute& minute) {
     // A full table turns the arrival away before anything is drawn or counted.
     if (state.Vehicles.size() == static_cast<size_t>(VehicleCapacity)) {
         state.TurnedAwayVehicles = state.TurnedAwayVehicles + 1;
+        minute.VehiclesTurnedAway = minute.VehiclesTurnedAway + 1;
         return;
     }
     state.Stats.TotalVehicles = state.Stats.TotalVehicles + 1;
@@ -24,24 +26,29 @@ void ReferenceAddVehicle(TReferenceState& state, const TSimParams& params, TRand
     if (r < params.LorryPercent) {
         vehicle.Kind = vkLorry;
         state.LorryCount = state.LorryCount + 1;
+        minute.LorriesEntered = minute.LorriesEntered + 1;
     } else if (r < params.LorryPercent + params.BusPercent) {
         vehicle.Kind = vkBus;
         state.BusCount = state.BusCount + 1;
+        minute.BusesEntered = minute.BusesEntered + 1;
     } else {
         vehicle.Kind = vkCar;
         state.CarCount = state.CarCount + 1;
+        minute.CarsEntered = minute.CarsEntered + 1;
     }
     vehicle.Position = 0;
     vehicle.TimeOnRoad = 0;
     state.Vehicles.push_back(vehicle);
 }
 
-void ReferenceAddPerson(TReferenceState& state, const TSimParams& params) {
+void ReferenceAddPerson(TReferenceState& state, const TSimParams& params, TReferenceMinute& minute) {
     if (state.WaitTimes.size() == static_cast<size_t>(PeopleCapacity)) {
         state.TurnedAwayPeople = state.TurnedAwayPeople + 1;
+        minute.PeopleTurnedAway = minute.PeopleTurnedAway + 1;
         return;
     }
     state.WaitTimes.push_back(0);
+    minute.PeopleArrived = minute.PeopleArrived + 1;
     if (state.LastPerson() == 1) {
         state.CrossingCountdown = params.CrossingTime;
     }
@@ -53,7 +60,7 @@ int32_t ReferenceStep(const TSimParams& params, TRandomSource& random) {
 }
 
 void ReferenceVehicleMinute(TReferenceState& state, const TSimParams& params,
-                            const TDaySchedule& schedule, TRandomSource& random) {
+                            const TDaySchedule& schedule, TRandomSource& random, TReferenceMinute& minute) {
     // Arrivals.
     {
         const int32_t demand = ReferenceDemand(schedule, state.Hour).Cars;
@@ -61,10 +68,10 @@ void ReferenceVehicleMinute(TReferenceState& state, const TSimParams& params,
         const uint32_t draw = random.Random(100);
         while (R > 100) {
             R = R - 100;
-            ReferenceAddVehicle(state, params, random);
+            ReferenceAddVehicle(state, params, random, minute);
         }
         if (static_cast<double>(draw) < R) {
-            ReferenceAddVehicle(state, params, random);
+            ReferenceAddVehicle(state, params, random, minute);
         }
     }
 
@@ -83,6 +90,7 @@ void ReferenceVehicleMinute(TReferenceState& state, const TSimParams& params,
             state.Stats.MaxTotalLength = S;
         }
         state.Stats.AvgTotalLength = (static_cast<double>(S) + state.Stats.AvgTotalLength) / 2.0;
+        minute.VehiclesAfterArrivals = n;
     }
 
     if (state.LastVehicle() == -1) {
@@ -127,6 +135,10 @@ void ReferenceVehicleMinute(TReferenceState& state, const TSimParams& params,
         vehicle.TimeOnRoad = vehicle.TimeOnRoad + 1;
     }
 
+    // The flag stood while there was traffic: this is the minute it held.
+    if (state.CrossingActive) {
+        minute.TrafficHeld = true;
+    }
     state.CrossingActive = false;
 
     // Exits: only strictly beyond the end of the road.
@@ -136,22 +148,23 @@ void ReferenceVehicleMinute(TReferenceState& state, const TSimParams& params,
             state.Stats.MaxTimeOnRoad = t;
         }
         state.Stats.AvgTimeOnRoad = (static_cast<double>(t) + state.Stats.AvgTimeOnRoad) / 2.0;
+        minute.LeavingTimes.push_back(t);
         state.Vehicles.erase(state.Vehicles.begin());
     }
 }
 
 void ReferencePedestrianMinute(TReferenceState& state, const TSimParams& params,
-                               const TDaySchedule& schedule, TRandomSource& random) {
+                               const TDaySchedule& schedule, TRandomSource& random, TReferenceMinute& minute) {
     {
         const int32_t demand = ReferenceDemand(schedule, state.Hour).People;
         double R = ReferenceRoundHalfEven(static_cast<double>(demand) * 100.0 / 60.0);
         const uint32_t draw = random.Random(100);
         while (R > 100) {
             R = R - 100;
-            ReferenceAddPerson(state, params);
+            ReferenceAddPerson(state, params, minute);
         }
         if (static_cast<double>(draw) < R) {
-            ReferenceAddPerson(state, params);
+            ReferenceAddPerson(state, params, minute);
         }
     }
 
@@ -159,8 +172,11 @@ void ReferencePedestrianMinute(TReferenceState& state, const TSimParams& params,
         wait = wait + 1;
     }
 
+    minute.QueueBeforeCrossing = state.LastPerson() + 1;
+
     // Crossing before counting down: the minute that reaches 0 does not cross yet.
     if (state.CrossingCountdown == 0) {
+        minute.PeopleCrossed = static_cast<int32_t>(state.WaitTimes.size());
         state.WaitTimes.clear();
         state.CrossingActive = true;
         state.CrossingCountdown = -1;
@@ -200,7 +216,10 @@ void ReferenceReset(TReferenceState& state) {
 }
 
 bool ReferenceTick(TReferenceState& state, const TSimParams& params, const TDaySchedule& schedule,
-                   TRandomSource& random) {
+                   TRandomSource& random, TReferenceMinute* minute) {
+    TReferenceMinute unused;
+    TReferenceMinute& noted = minute != nullptr ? *minute : unused;
+    noted = TReferenceMinute{};
     bool endOfDay = false;
     state.Minute = state.Minute + 1;
     if (state.Minute == 60) {
@@ -210,7 +229,7 @@ bool ReferenceTick(TReferenceState& state, const TSimParams& params, const TDayS
             endOfDay = true;
         }
     }
-    ReferenceVehicleMinute(state, params, schedule, random);
-    ReferencePedestrianMinute(state, params, schedule, random);
+    ReferenceVehicleMinute(state, params, schedule, random, noted);
+    ReferencePedestrianMinute(state, params, schedule, random, noted);
     return endOfDay;
 }

@@ -34,11 +34,27 @@ struct TReferenceState {
     int32_t LastPerson() const { return static_cast<int32_t>(WaitTimes.size()) - 1; }
 };
 
+// What the model saw happen in one minute, noted at the point where each thing happens.
+struct TReferenceMinute {
+    int32_t CarsEntered = 0;
+    int32_t BusesEntered = 0;
+    int32_t LorriesEntered = 0;
+    int64_t VehiclesTurnedAway = 0;
+    int32_t VehiclesAfterArrivals = 0;
+    bool TrafficHeld = false;             // the vehicle minute found the crossing in use and a vehicle on the road
+    std::vector<int32_t> LeavingTimes;    // TimeOnRoad of each vehicle that left, in order
+    int32_t PeopleArrived = 0;
+    int64_t PeopleTurnedAway = 0;
+    int32_t QueueBeforeCrossing = 0;
+    int32_t PeopleCrossed = 0;
+};
+
 void ReferenceReset(TReferenceState& state);
 
 // One minute: clock, vehicles, pedestrians. True when this tick brought the clock to 24:00.
+// `minute`, when given, is emptied and then notes what happened.
 bool ReferenceTick(TReferenceState& state, const TSimParams& params, const TDaySchedule& schedule,
-                   TRandomSource& random);
+                   TRandomSource& random, TReferenceMinute* minute = nullptr);
 
 // Nearest integer, an exact half going to the even neighbour; written out rather than
 // taken from the engine so the two do not share a mistake.

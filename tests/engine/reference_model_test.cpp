@@ -1,5 +1,6 @@
 // The engine against the plain reference model: the same parameters, demand and seed, one
-// generator each, every observable field compared after every tick.
+// generator each, every observable field and every field of the minute report compared
+// after every tick.
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,50 @@ std::string FirstDrawDifference(const std::vector<uint32_t>& model, const std::v
     return out.str();
 }
 
+// The first field in which the engine's minute report differs from what the model noted,
+// or "" when they agree. The road as the minute left it is read off the model's state.
+std::string FirstReportDifference(const TReferenceMinute& m, const TReferenceState& after, const TMinuteReport& e,
+                                  const std::vector<int32_t>& engineTimes) {
+    std::ostringstream out;
+    using I = int64_t;
+    I length = 0;
+    I positions = 0;
+    for (const TReferenceVehicle& vehicle : after.Vehicles) {
+        length += VehicleLength[static_cast<size_t>(vehicle.Kind)];
+        positions += vehicle.Position;
+    }
+    I timeLeft = 0;
+    for (const int32_t t : m.LeavingTimes) {
+        timeLeft += t;
+    }
+    if (Differs(out, "report: cars entered", I{m.CarsEntered}, I{e.Entered[vkCar]}) ||
+        Differs(out, "report: buses entered", I{m.BusesEntered}, I{e.Entered[vkBus]}) ||
+        Differs(out, "report: lorries entered", I{m.LorriesEntered}, I{e.Entered[vkLorry]}) ||
+        Differs(out, "report: vehicles turned away", m.VehiclesTurnedAway, e.VehiclesTurnedAway) ||
+        Differs(out, "report: vehicles after arrivals", I{m.VehiclesAfterArrivals}, I{e.VehiclesAfterArrivals}) ||
+        Differs(out, "report: traffic held", m.TrafficHeld, e.TrafficHeld) ||
+        Differs(out, "report: vehicles left", static_cast<I>(m.LeavingTimes.size()), I{e.VehiclesLeft}) ||
+        Differs(out, "report: time on the road of those", timeLeft, e.TimeOnRoadLeft) ||
+        Differs(out, "report: people arrived", I{m.PeopleArrived}, I{e.PeopleArrived}) ||
+        Differs(out, "report: people turned away", m.PeopleTurnedAway, e.PeopleTurnedAway) ||
+        Differs(out, "report: queue before crossing", I{m.QueueBeforeCrossing}, I{e.QueueBeforeCrossing}) ||
+        Differs(out, "report: people crossed", I{m.PeopleCrossed}, I{e.PeopleCrossed}) ||
+        Differs(out, "report: vehicles on the road", static_cast<I>(after.Vehicles.size()), I{e.VehiclesOnRoad}) ||
+        Differs(out, "report: total length", length, I{e.TotalLength}) ||
+        Differs(out, "report: position sum", positions, e.PositionSum) ||
+        Differs(out, "report: people waiting", static_cast<I>(after.WaitTimes.size()), I{e.PeopleWaiting}) ||
+        Differs(out, "report: leaving times kept", m.LeavingTimes.size(), engineTimes.size())) {
+        return out.str();
+    }
+    for (size_t k = 0; k < engineTimes.size(); ++k) {
+        if (Differs(out, "report: leaving time", m.LeavingTimes[k], engineTimes[k])) {
+            out << " (leaver " << k << ")";
+            return out.str();
+        }
+    }
+    return "";
+}
+
 struct TRunTotals {
     int64_t Ticks = 0;
     int64_t TurnedAwayVehicles = 0;
@@ -304,6 +349,8 @@ struct TRunTotals {
     int64_t Crossings = 0;
     int64_t ExitsOnOneState = 0;  // vehicles that left, over all days of a case
     int32_t MostVehicles = 0;
+    int64_t HeldMinutes = 0;
+    int64_t MinutesWithSeveralLeaving = 0;
 };
 
 // Runs the case on both sides; "" when they agreed after every tick, else where they first parted.
@@ -314,6 +361,10 @@ std::string RunSideBySide(const TRunCase& c, TRunTotals& totals) {
     engine.CrossingActive = c.CrossingActiveAtStart;
     TRecordingRandom modelRandom(c.Seed);
     TRecordingRandom engineRandom(c.Seed);
+    TReferenceMinute modelMinute;
+    TMinuteReport engineMinute;
+    std::vector<int32_t> engineTimes;
+    engineMinute.LeavingTimes = &engineTimes;
 
     for (int32_t day = 0; day < c.Days; ++day) {
         if (day == 0 && c.Prepared) {
@@ -332,8 +383,8 @@ std::string RunSideBySide(const TRunCase& c, TRunTotals& totals) {
             modelRandom.Ranges.clear();
             engineRandom.Ranges.clear();
             const bool wasActive = model.CrossingActive;
-            const bool modelEnd = ReferenceTick(model, c.Params, c.Schedule, modelRandom);
-            const bool engineEnd = SimulationTick(engine, c.Params, c.Schedule, engineRandom);
+            const bool modelEnd = ReferenceTick(model, c.Params, c.Schedule, modelRandom, &modelMinute);
+            const bool engineEnd = SimulationTick(engine, c.Params, c.Schedule, engineRandom, &engineMinute);
             const std::string where = "day " + std::to_string(day + 1) + " tick " + std::to_string(tick) +
                                       " (clock " + std::to_string(model.Hour) + ":" +
                                       std::to_string(model.Minute) + "): ";
@@ -345,10 +396,15 @@ std::string RunSideBySide(const TRunCase& c, TRunTotals& totals) {
             if (difference.empty()) {
                 difference = FirstDifference(model, engine);
             }
+            if (difference.empty()) {
+                difference = FirstReportDifference(modelMinute, model, engineMinute, engineTimes);
+            }
             if (!difference.empty()) {
                 return where + difference;
             }
             ++totals.Ticks;
+            totals.HeldMinutes += modelMinute.TrafficHeld ? 1 : 0;
+            totals.MinutesWithSeveralLeaving += modelMinute.LeavingTimes.size() > 1 ? 1 : 0;
             totals.Crossings += (!wasActive && model.CrossingActive) ? 1 : 0;
             totals.MostVehicles = std::max(totals.MostVehicles, model.LastVehicle() + 1);
         }
@@ -452,6 +508,8 @@ TEST(ReferenceModelAgainstEngine, RandomDays) {
     // The days must have reached the crossing rules, or the comparison proved little.
     EXPECT_GT(totals.Crossings, 1000);
     EXPECT_GT(totals.MostVehicles, 500);
+    EXPECT_GT(totals.HeldMinutes, 1000);
+    EXPECT_GT(totals.MinutesWithSeveralLeaving, 1000);
 }
 
 TEST(ReferenceModelAgainstEngine, SeveralDaysOnOneStateAndTicksPastTheEnd) {
@@ -556,9 +614,16 @@ TEST(ReferenceModelAgainstEngine, EveryDemandWithEveryDrawBringsTheSameArrivals)
             ResetSimulation(engine);
             TFixedRandom modelRandom(draw);
             TFixedRandom engineRandom(draw);
-            ReferenceTick(model, params, schedule, modelRandom);
-            SimulationTick(engine, params, schedule, engineRandom);
-            const std::string difference = FirstDifference(model, engine);
+            TReferenceMinute modelMinute;
+            TMinuteReport engineMinute;
+            std::vector<int32_t> engineTimes;
+            engineMinute.LeavingTimes = &engineTimes;
+            ReferenceTick(model, params, schedule, modelRandom, &modelMinute);
+            SimulationTick(engine, params, schedule, engineRandom, &engineMinute);
+            std::string difference = FirstDifference(model, engine);
+            if (difference.empty()) {
+                difference = FirstReportDifference(modelMinute, model, engineMinute, engineTimes);
+            }
             if (!difference.empty()) {
                 ADD_FAILURE() << "demand " << demand << " draw " << draw << ": " << difference;
                 ++failures;
