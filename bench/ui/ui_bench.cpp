@@ -83,13 +83,18 @@ void BM_DayChartDay(benchmark::State& state) {
     FillState();
     SimState.LastVehicle = 99;
     TDayChartForm& chart = *Form3->DayChart;
+    TMinuteReport minute;
     for (auto _ : state) {
         chart.Clear();
         for (int tick = 1; tick <= 1440; ++tick) {
             SimState.Hour = tick / 60;
             SimState.Minute = tick % 60;
             SimState.LastVehicle = 50 + tick % 50;
-            chart.RecordMinute(TTickStart::Of(SimState), SimState);
+            minute.VehiclesOnRoad = SimState.LastVehicle + 1;
+            minute.PeopleWaiting = SimState.LastPerson + 1;
+            minute.TotalLength = 5 * minute.VehiclesOnRoad;
+            minute.TrafficHeld = tick % 4 == 0;
+            chart.RecordMinute(minute, SimState);
         }
     }
 }

@@ -24,6 +24,7 @@ const std::array<TFigureInfo, FigureCount> Figures = {{
 
 double DayFigure(const TDayFigures& day, size_t i) {
     const TSimStats& s = day.Stats;
+    const TMinuteSums& d = day.Record.Day;
     switch (i) {
         case 0: return s.TotalVehicles;
         case 1: return s.MaxTimeOnRoad;
@@ -32,12 +33,12 @@ double DayFigure(const TDayFigures& day, size_t i) {
         case 4: return s.AvgVehiclesOnRoad;
         case 5: return s.MaxTotalLength;
         case 6: return s.AvgTotalLength;
-        case 7: return day.MeanVehiclesOnRoad;
-        case 8: return day.MeanTimeOnRoad();
-        case 9: return static_cast<double>(day.VehiclesLeft);
-        case 10: return static_cast<double>(day.PeopleCrossed);
-        case 11: return day.LongestQueue;
-        case 12: return static_cast<double>(day.TurnedAwayVehicles);
+        case 7: return MeanVehiclesOnRoad(d);
+        case 8: return MeanTimeOnRoad(d);
+        case 9: return static_cast<double>(d.VehiclesLeft);
+        case 10: return static_cast<double>(d.PeopleCrossed);
+        case 11: return d.LongestQueue;
+        case 12: return static_cast<double>(d.VehiclesTurnedAway);
         default: return std::numeric_limits<double>::quiet_NaN();
     }
 }

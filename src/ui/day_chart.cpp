@@ -21,19 +21,6 @@
 #include "platform_errors.h"
 #include "trace.h"
 
-int64_t TotalVehicleLength(const TSimState& state) {
-    int64_t total = 0;
-    for (int32_t i = 0; i <= state.LastVehicle; ++i) {
-        total += VehicleLength[static_cast<size_t>(state.Vehicles[i].Kind)];
-    }
-    return total;
-}
-
-bool TrafficHeld(const TTickStart& before, const TSimState& after) {
-    const int64_t arrivals = static_cast<int64_t>(after.Stats.TotalVehicles) - before.TotalVehicles;
-    return before.CrossingActive && before.VehiclesOnRoad + arrivals > 0;
-}
-
 TDayChartForm::TDayChartForm() {
     setWindowTitle(QStringLiteral("Day Chart"));
     resize(720, 540);
@@ -116,34 +103,25 @@ void TDayChartForm::Clear() {
     AxisCount->setTickCount(6);
     AxisLength->setRange(0.0, 100.0);
     AxisLength->setTickCount(6);
-    Ticks = 0;
+    Record = TDayRecord{};
     Rows.clear();
-    SumVehicles = SumPeople = SumLength = 0;
     MaxCount = MaxLength = 0;
-    VehicleMinutesByHour.fill(0);
     LastAvgVehicles = LastAvgLength = 0.0;
     ShowSummary();
 }
 
-void TDayChartForm::RecordMinute(const TTickStart& before, const TSimState& after) {
-    ++Ticks;
-    AppendTraceRow(Rows, 0, Ticks, after);
+void TDayChartForm::RecordMinute(const TMinuteReport& minute, const TSimState& after) {
+    AddMinute(Record, minute);
+    AppendTraceRow(Rows, 0, Record.Day.Minutes, after);
 
-    const int64_t vehicles = after.LastVehicle + 1;
-    const int64_t people = after.LastPerson + 1;
-    const int64_t length = TotalVehicleLength(after);
+    const int64_t vehicles = minute.VehiclesOnRoad;
+    const int64_t people = minute.PeopleWaiting;
+    const int64_t length = minute.TotalLength;
     const double x = after.Hour + after.Minute / 60.0;
     VehiclesSeries->append(x, static_cast<qreal>(vehicles));
     PeopleSeries->append(x, static_cast<qreal>(people));
     LengthSeries->append(x, static_cast<qreal>(length));
-    if (TrafficHeld(before, after)) HeldSeries->append(x, 0.0);
-
-    SumVehicles += vehicles;
-    SumPeople += people;
-    SumLength += length;
-    // The minute just run belongs to the hour the clock showed when it began.
-    const int32_t hour = std::clamp((Ticks - 1) / 60, 0, 23);
-    VehicleMinutesByHour[static_cast<size_t>(hour)] += vehicles;
+    if (minute.TrafficHeld) HeldSeries->append(x, 0.0);
     LastAvgVehicles = after.Stats.AvgVehiclesOnRoad;
     LastAvgLength = after.Stats.AvgTotalLength;
 
@@ -167,21 +145,20 @@ void TDayChartForm::RecordMinute(const TTickStart& before, const TSimState& afte
 }
 
 QString TDayChartForm::SummaryText() const {
-    if (Ticks == 0) return QStringLiteral("No minutes run yet.");
-    const double n = Ticks;
-    const auto busiest = std::max_element(VehicleMinutesByHour.begin(), VehicleMinutesByHour.end());
-    const auto hour = static_cast<int>(busiest - VehicleMinutesByHour.begin());
+    const TMinuteSums& day = Record.Day;
+    if (day.Minutes == 0) return QStringLiteral("No minutes run yet.");
+    const int32_t hour = BusiestHour(Record);
     return QStringLiteral(
                "Minutes run: %1\n"
                "Mean vehicles on the road: %2   (halving average: %3)\n"
                "Mean people waiting: %4\n"
                "Mean total vehicle length: %5   (halving average: %6)\n"
                "Hour with the most vehicles on the road: %7:00 to %8:00")
-        .arg(Ticks)
-        .arg(SumVehicles / n, 0, 'f', 2)
+        .arg(day.Minutes)
+        .arg(MeanVehiclesOnRoad(day), 0, 'f', 2)
         .arg(LastAvgVehicles, 0, 'f', 2)
-        .arg(SumPeople / n, 0, 'f', 2)
-        .arg(SumLength / n, 0, 'f', 2)
+        .arg(MeanPeopleWaiting(day), 0, 'f', 2)
+        .arg(MeanTotalLength(day), 0, 'f', 2)
         .arg(LastAvgLength, 0, 'f', 2)
         .arg(hour)
         .arg(hour + 1);

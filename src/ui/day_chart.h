@@ -2,10 +2,11 @@
 // The Day Chart window: the current run plotted minute by minute, its true means, and
 // saving the per-minute record (CSV) or the chart (PNG).
 
-#include <array>
 #include <cstdint>
 #include <string>
 
+#include "day_record.h"
+#include "minute_report.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
 #include "sim_types.h"
@@ -18,39 +19,21 @@ class QPushButton;
 class QScatterSeries;
 class QValueAxis;
 
-// Sum of VehicleLength over the vehicles on the road.
-int64_t TotalVehicleLength(const TSimState& state);
-
-// What the chart needs of the state as it stood before a tick.
-struct TTickStart {
-    bool CrossingActive = false;
-    int32_t VehiclesOnRoad = 0;
-    int32_t TotalVehicles = 0;
-    static TTickStart Of(const TSimState& state) {
-        return {state.CrossingActive, state.LastVehicle + 1, state.Stats.TotalVehicles};
-    }
-};
-
-// The crossing held the traffic in this tick: the flag stood when the vehicle minute began
-// and the road had a vehicle after the arrivals. Unlike "set before, clear after" this also
-// counts a tick in which the people cross again after the traffic was held.
-bool TrafficHeld(const TTickStart& before, const TSimState& after);
-
 class TDayChartForm : public TForm {
 public:
     TDayChartForm();
 
     // Forgets the run: empty series, no rows, means back to nothing.
     void Clear();
-    // One minute has run: `before` was taken just before the tick, `after` is the state now.
-    void RecordMinute(const TTickStart& before, const TSimState& after);
+    // One minute has run: `minute` is its report, `after` the state it left.
+    void RecordMinute(const TMinuteReport& minute, const TSimState& after);
 
     void SaveDataClick();
     void SaveImageClick();
 
     // The CSV the "Save Data..." button writes: header line, then one row per minute.
     std::string CsvText() const;
-    int32_t Minutes() const { return Ticks; }
+    int32_t Minutes() const { return Record.Day.Minutes; }
     // The text under the chart: the true means, the busiest hour and the halving averages.
     QString SummaryText() const;
 
@@ -75,14 +58,10 @@ private:
     QValueAxis* AxisCount = nullptr;
     QValueAxis* AxisLength = nullptr;
 
-    int32_t Ticks = 0;
+    TDayRecord Record;
     std::string Rows;  // the per-minute trace rows, one appended after each minute
-    int64_t SumVehicles = 0;
-    int64_t SumPeople = 0;
-    int64_t SumLength = 0;
     int64_t MaxCount = 0;
     int64_t MaxLength = 0;
-    std::array<int64_t, 24> VehicleMinutesByHour{};
     double LastAvgVehicles = 0.0;
     double LastAvgLength = 0.0;
 };

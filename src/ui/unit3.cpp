@@ -216,9 +216,9 @@ void TForm3::Timer1Timer() {
     Timer1->SetEnabled(false);
     // Once the clock reads 24:00 the day is over: no minute beyond it, the timer stays off.
     if (!PauseRequested && SimState.Hour < 24) {
-        const TTickStart before = TTickStart::Of(SimState);
-        const bool endOfDay = SimulationTick(SimState, Params, Form1->Schedule, ProgramRandom());
-        DayChart->RecordMinute(before, SimState);
+        TMinuteReport minute;
+        const bool endOfDay = SimulationTick(SimState, Params, Form1->Schedule, ProgramRandom(), &minute);
+        DayChart->RecordMinute(minute, SimState);
         RefreshRunDisplay();
         if (!endOfDay) Timer1->SetEnabled(true);
     }

@@ -14,15 +14,16 @@ std::vector<TDayFigures> TwoDays() {
     TDayFigures a;
     a.Stats.TotalVehicles = 10;
     a.Stats.AvgTimeOnRoad = 12.5;
-    a.MeanVehiclesOnRoad = 2.25;
-    a.VehiclesLeft = 4;
-    a.TimeOnRoadSum = 50;
-    a.PeopleCrossed = 7;
-    a.LongestQueue = 3;
+    a.Record.Day.Minutes = 4;
+    a.Record.Day.VehicleMinutes = 9;  // a mean of 2.25
+    a.Record.Day.VehiclesLeft = 4;
+    a.Record.Day.TimeOnRoadLeft = 50;
+    a.Record.Day.PeopleCrossed = 7;
+    a.Record.Day.LongestQueue = 3;
     TDayFigures b = a;
     b.Stats.TotalVehicles = 14;
-    b.VehiclesLeft = 0;
-    b.TimeOnRoadSum = 0;
+    b.Record.Day.VehiclesLeft = 0;
+    b.Record.Day.TimeOnRoadLeft = 0;
     return {a, b};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <sstream>
 
 #include "batch_runner.h"
@@ -53,35 +54,33 @@ void ExpectSameFigures(const TDayFigures& a, const TDayFigures& b) {
     EXPECT_EQ(a.Stats.AvgVehiclesOnRoad, b.Stats.AvgVehiclesOnRoad);
     EXPECT_EQ(a.Stats.MaxTotalLength, b.Stats.MaxTotalLength);
     EXPECT_EQ(a.Stats.AvgTotalLength, b.Stats.AvgTotalLength);
-    EXPECT_EQ(a.MeanVehiclesOnRoad, b.MeanVehiclesOnRoad);
-    EXPECT_EQ(a.VehiclesLeft, b.VehiclesLeft);
-    EXPECT_EQ(a.TimeOnRoadSum, b.TimeOnRoadSum);
-    EXPECT_EQ(a.PeopleCrossed, b.PeopleCrossed);
-    EXPECT_EQ(a.LongestQueue, b.LongestQueue);
-    EXPECT_EQ(a.TurnedAwayVehicles, b.TurnedAwayVehicles);
+    EXPECT_TRUE(a.Record == b.Record);
 }
 
 }  // namespace
 
-// The observer sees only the state before and after each tick. Check it against the whole
-// road copied before every tick, and against the engine's own statistics of the leavers.
-TEST(DayObserver, LeaversMatchTheWholeRoadAndTheEnginesStatistics) {
+// The minute report's leavers against the whole road copied before every tick, and against
+// the engine's own statistics of the leavers; the day record against the state at 24:00.
+TEST(DayRecord, LeaversMatchTheWholeRoadAndTheEnginesStatistics) {
     for (const TNamedScenario& sc : Scenarios()) {
         for (const uint32_t seed : {1u, 2024u, 4294967295u}) {
             SCOPED_TRACE(std::string(sc.Name) + ", seed " + std::to_string(seed));
             auto state = std::make_unique<TSimState>();
             ResetSimulation(*state);
-            TRecordingRandom random(seed);
-            TDayObserver observer;
-            observer.KeepLeavingTimes = true;
+            TMersenneRandom random(seed);
+            TMinuteReport minute;
+            std::vector<int32_t> leaving;
+            minute.LeavingTimes = &leaving;
+            TDayRecord record;
+            std::vector<int32_t> reportedTimes;
             std::vector<int32_t> expectedTimes;
             for (int tick = 1; tick <= TicksPerDay; ++tick) {
                 const std::vector<TVehicle> before(state->Vehicles.Data(),
                                                    state->Vehicles.Data() + state->LastVehicle + 1);
                 const int32_t totalBefore = state->Stats.TotalVehicles;
-                observer.Before(*state, sc.Params);
-                SimulationTick(*state, sc.Params, sc.Schedule, random);
-                observer.After(*state, sc.Schedule, random.LastDraw, random.LastRange);
+                SimulationTick(*state, sc.Params, sc.Schedule, random, &minute);
+                AddMinute(record, minute);
+                reportedTimes.insert(reportedTimes.end(), leaving.begin(), leaving.end());
 
                 // The road after the tick is the tail of (road before, then arrivals), each a minute older.
                 std::vector<TVehicle> expected = before;
@@ -97,8 +96,9 @@ TEST(DayObserver, LeaversMatchTheWholeRoadAndTheEnginesStatistics) {
                     }
                 }
                 for (size_t i = 0; i < left; ++i) expectedTimes.push_back(expected[i].TimeOnRoad + 1);
+                ASSERT_EQ(minute.VehiclesLeft, static_cast<int32_t>(left));
             }
-            ASSERT_EQ(observer.LeavingTimes, expectedTimes);
+            ASSERT_EQ(reportedTimes, expectedTimes);
 
             // Replaying the halving average over the leavers in order gives the engine's bits.
             double average = 0;
@@ -110,14 +110,20 @@ TEST(DayObserver, LeaversMatchTheWholeRoadAndTheEnginesStatistics) {
             EXPECT_EQ(average, state->Stats.AvgTimeOnRoad);
             EXPECT_EQ(longest, state->Stats.MaxTimeOnRoad);
 
-            const TDayFigures f = observer.Figures(*state);
-            EXPECT_EQ(f.VehiclesLeft + state->LastVehicle + 1, state->Stats.TotalVehicles);
-            EXPECT_GT(f.VehiclesLeft, 0);
+            const TMinuteSums& day = record.Day;
+            EXPECT_EQ(day.Minutes, TicksPerDay);
+            EXPECT_EQ(day.VehiclesEntered, state->Stats.TotalVehicles);
+            EXPECT_EQ(day.VehiclesLeft + state->LastVehicle + 1, state->Stats.TotalVehicles);
+            EXPECT_EQ(day.TimeOnRoadLeft, std::accumulate(expectedTimes.begin(), expectedTimes.end(), int64_t{0}));
+            EXPECT_EQ(day.MostVehicles, state->Stats.MaxVehiclesOnRoad);
+            EXPECT_EQ(day.VehiclesTurnedAway, state->TurnedAwayVehicles);
+            EXPECT_EQ(day.PeopleArrived - day.PeopleCrossed, state->LastPerson + 1);
+            EXPECT_GT(day.VehiclesLeft, 0);
         }
     }
 }
 
-TEST(DayObserver, CountsEveryPersonWhoCrosses) {
+TEST(RunDay, CountsEveryPersonWhoCrosses) {
     // 120 people an hour is exactly two a minute, whatever the draws.
     struct Case {
         int32_t crossingTime;
@@ -134,12 +140,12 @@ TEST(DayObserver, CountsEveryPersonWhoCrosses) {
     for (const Case& c : cases) {
         TSimParams params;
         params.CrossingTime = c.crossingTime;
-        const TDayFigures f = RunDay(params, Flat(0, 120), 7, 0, nullptr);
+        const TMinuteSums f = RunDay(params, Flat(0, 120), 7, 0, nullptr).Record.Day;
         EXPECT_EQ(f.PeopleCrossed, c.crossed) << c.crossingTime;
         EXPECT_EQ(f.LongestQueue, c.longestQueue) << c.crossingTime;
         EXPECT_EQ(f.VehiclesLeft, 0);
-        EXPECT_TRUE(std::isnan(f.MeanTimeOnRoad()));
-        EXPECT_EQ(f.MeanVehiclesOnRoad, 0);
+        EXPECT_TRUE(std::isnan(MeanTimeOnRoad(f)));
+        EXPECT_EQ(MeanVehiclesOnRoad(f), 0);
     }
 }
 
@@ -162,7 +168,7 @@ TEST(RunDay, TraceIsTheEnginesRowsAfterEveryTick) {
     EXPECT_EQ(trace, expected);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), TicksPerDay);
     EXPECT_EQ(f.Stats.TotalVehicles, 1440);  // sixty an hour is one a minute
-    EXPECT_EQ(f.MeanVehiclesOnRoad, static_cast<double>(vehicleMinutes) / TicksPerDay);
+    EXPECT_EQ(MeanVehiclesOnRoad(f.Record.Day), static_cast<double>(vehicleMinutes) / TicksPerDay);
     EXPECT_EQ(f.Stats.AvgVehiclesOnRoad, state->Stats.AvgVehiclesOnRoad);
 }
 
@@ -204,25 +210,4 @@ TEST(RunBatch, HandsDaysOverInOrderAndStopsWhenAsked) {
     std::vector<uint32_t> expected(21);
     for (uint32_t i = 0; i < 21; ++i) expected[i] = i;
     EXPECT_EQ(order, expected);
-}
-
-TEST(DayObserver, RefusesChangesItCannotExplain) {
-    TSimParams params;
-    const TDaySchedule schedule = Flat(0, 0);
-    TSimState s;
-    ResetSimulation(s);
-    s.LastPerson = 2;  // three waiting
-    TDayObserver observer;
-    observer.Before(s, params);
-    s.LastPerson = 0;  // one left without a crossing
-    EXPECT_THROW(observer.After(s, schedule, 50, 100), std::logic_error);
-
-    TDayObserver vehicles;
-    s.Vehicles.Append(0) = TVehicle{vkCar, 10, 3};  // far from the end of the road
-    s.LastVehicle = 0;
-    s.LastPerson = -1;
-    vehicles.Before(s, params);
-    s.LastVehicle = -1;  // gone, though it could not have reached the end
-    EXPECT_THROW(vehicles.After(s, schedule, 50, 100), std::logic_error);
-    EXPECT_THROW(TDayObserver().After(s, schedule, 5, 21), std::logic_error);  // not the pedestrian draw
 }

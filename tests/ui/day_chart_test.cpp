@@ -36,6 +36,12 @@ void Play(int minutes) {
 
 TDayChartForm& Chart() { return *Form3->DayChart; }
 
+int64_t TotalVehicleLength(const TSimState& state) {
+    int64_t total = 0;
+    for (int32_t i = 0; i <= state.LastVehicle; ++i) total += VehicleLength[static_cast<size_t>(state.Vehicles[i].Kind)];
+    return total;
+}
+
 void VerifyEmpty() {
     QCOMPARE(Chart().VehiclesSeries->count(), 0);
     QCOMPARE(Chart().PeopleSeries->count(), 0);
