@@ -94,6 +94,10 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     const Qt::FocusReason reason = event->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
         return;
+    RunExit();
+}
+
+void TEdit::RunExit() {
     if (Busy || !OnExit) return;
     // Held across the whole handler: its boxes and focus moves must not look like exits.
     TEditExitGuard guard;

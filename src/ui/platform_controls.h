@@ -45,6 +45,10 @@ public:
 
     std::function<void()> OnExit;
 
+    // Runs OnExit as leaving the box does, for commands that take no focus (a menu);
+    // nothing while another exit runs.
+    void RunExit();
+
     // True while an OnExit handler (or a TEditExitGuard) runs.
     static bool ExitBusy() { return Busy; }
 

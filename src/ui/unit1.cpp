@@ -109,7 +109,10 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     SaveDialog1 = OpenDialog1;
 
     // Asked to close by the window manager all the same: that is Exit.
-    OnClose = [this] { Exit1Click(); };
+    OnClose = [this] {
+        CheckFocusedBox();
+        Exit1Click();
+    };
     OnResize = [this] { FormResize(); };
     SetOuterSize(627, 289);
     RunHandler([this] { FormResize(); });
@@ -122,6 +125,7 @@ void TForm1::BuildMenu() {
     const auto bind = [this](QAction* action, void (TForm1::*handler)()) {
         connect(action, &QAction::triggered, this, [this, handler] {
             if (handler != &TForm1::Exit1Click) ExitFailed = false;
+            CheckFocusedBox();
             RunHandler([this, handler] { (this->*handler)(); });
         });
     };
@@ -195,6 +199,12 @@ void TForm1::Edit5Exit() { CheckParameters(); }
 void TForm1::Edit6Exit() { CheckParameters(); }
 
 void TForm1::StringGrid1Click() { CheckScheduleGrid(); }
+
+void TForm1::CheckFocusedBox() {
+    // The window's own focus child: it stays while a menu is open or another window is active.
+    for (TEdit* box : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        if (focusWidget() == box) box->RunExit();
+}
 
 void TForm1::CheckParameters() {
     TEditExitGuard guard;

@@ -129,6 +129,9 @@ public:
     void ApplyAppearance();
     void SaveAppearance();
 
+    // Runs the check of the edit box that holds the focus, as leaving it would: a menu
+    // takes no focus, and its command must see what the box shows.
+    void CheckFocusedBox();
     // Gives `window` a copy of the window font, its colour included.
     void CopyWindowFont(QWidget& window) const;
     TEdit* EditBox(int editNumber) const;

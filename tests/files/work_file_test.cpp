@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
         TReadIntegerCase{"SecondWordIgnored", "12 34\r\n56\r\n", {12, 56}, 0},
         TReadIntegerCase{"BlankLinesPassedOver", "\r\n\r\n  \t7\r\n\r\n8", {7, 8}, 0},
         TReadIntegerCase{"ControlCharactersAreBlanks", "\x01\x1f" "5\x02rest\r\n6", {5, 6}, 0},
-        TReadIntegerCase{"SignAndHex", "+5\r\n$FF\r\nx10\r\nX1F\r\n0Xff\r\n$FFFFFFFF\r\n", {5, 255, 16, 31, 255, -1}, 0},
+        TReadIntegerCase{"SignAndHex", "+5\r\n$FF\r\nx10\r\nX1F\r\n0Xff\r\n$FFFFFFFF\r\n",
+                         {5, 255, 16, 31, 255, -1}, 0},
         TReadIntegerCase{"Limits", "2147483647\r\n-2147483648\r\n", {INT32_MAX, INT32_MIN}, 0},
         TReadIntegerCase{"WordCutAt32Characters", std::string(31, '0') + "12\r\n4", {1, 4}, 0},
         TReadIntegerCase{"LoneCrIsPartOfTheLine", "1\r2\r\n3", {1, 3}, 0},
@@ -194,7 +195,7 @@ TEST_P(FailedSaveTest, KeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, FailedSaveTest,
-    ::testing::Values(TFailedSaveCase{"CreateOnReadOnlyFileSystem", TWriteStep::CreateTemporary, EROFS, "File access denied"},
+    ::testing::Values(TFailedSaveCase{"CreateReadOnlyFs", TWriteStep::CreateTemporary, EROFS, "File access denied"},
                       TFailedSaveCase{"WriteDiskFull", TWriteStep::Write, ENOSPC, "Disk full"},
                       TFailedSaveCase{"WriteQuota", TWriteStep::Write, EDQUOT, "Disk full"},
                       TFailedSaveCase{"SyncIoError", TWriteStep::Sync, EIO, "Input/output error"},

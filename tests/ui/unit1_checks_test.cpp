@@ -1,8 +1,11 @@
 // The checks the main window runs as the user works: all six parameter boxes whenever one
 // loses the focus, and the demand grid whenever a cell is selected.
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 
@@ -36,6 +39,23 @@ struct TClickCounter {
     std::function<void()> Original;
     int Clicks = 0;
 };
+
+// Puts the focus in `box` and types `text` over what it held, as a user would.
+void TypeInto(TEdit* box, const QString& text) {
+    box->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+QAction* MenuAction(const QString& caption) {
+    for (QMenu* menu : {Form1->Data1, Form1->Layout1})
+        for (QAction* action : menu->actions())
+            if (action->text() == caption) return action;
+    for (QAction* action : Form1->MainMenu1->actions())
+        if (action->text() == caption) return action;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -109,6 +129,88 @@ private slots:
         Form1->Colours1Click();  // hides the main window
         QVERIFY(program.Dialogs.Warnings.isEmpty());
         QCOMPARE(Form1->Edit1->Text(), QStringLiteral("abc"));
+    }
+
+    // A menu takes no focus, so a command checks the box that holds it first, as leaving it
+    // would: the command sees what the box shows.
+    void EveryMenuCommandChecksTheFocusedBoxFirst_data() {
+        QTest::addColumn<QString>("command");
+        for (const char* command :
+             {"Save", "Save As", "Print", "Run Simulation", "Exit", "Clear", "Minimise", "close box"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+    void EveryMenuCommandChecksTheFocusedBoxFirst() {
+        QFETCH(QString, command);
+        TProgramFixture program;
+        const QString path = program.Path(QStringLiteral("typed.Sim"));
+        program.Dialogs.SaveAnswers = {path};
+        TypeInto(Form1->Edit1, QStringLiteral("2000"));
+        if (command == QStringLiteral("close box"))
+            Form1->close();
+        else
+            MenuAction(command)->trigger();
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
+        QCOMPARE(Form3->Params.RoadLength, 2000);
+        QCOMPARE(Form1->Edit1->Text(), QStringLiteral("2000"));
+        if (command.startsWith(QStringLiteral("Save")))
+            QCOMPARE(program.Read(QStringLiteral("typed.Sim")).split('\n')[4], "2000\r");
+        if (command == QStringLiteral("Exit") || command == QStringLiteral("close box"))
+            QCOMPARE(program.EndRequests, 1);
+    }
+
+    // The box's warnings come before any of the command's own.
+    void FocusedBoxWarnsBeforeTheCommand_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("warnings");
+        QTest::newRow("Save As") << "Save As" << QStringList{W17, W5, W5};
+        QTest::newRow("Print") << "Print" << QStringList{W17, W5};
+        QTest::newRow("Run Simulation") << "Run Simulation" << QStringList{W17, W5};
+    }
+    void FocusedBoxWarnsBeforeTheCommand() {
+        QFETCH(QString, command);
+        QFETCH(QStringList, warnings);
+        TProgramFixture program;
+        program.Dialogs.SaveAnswers = {program.Path(QStringLiteral("x.Sim"))};
+        Form1->StringGrid1->SetCell(1, 1, QStringLiteral("12.5"));
+        TypeInto(Form1->Edit3, QStringLiteral("abc"));
+        MenuAction(command)->trigger();
+        QCOMPARE(program.Dialogs.Warnings, warnings);
+        QCOMPARE(Form1->Edit3->Text(), QStringLiteral("10"));
+        QCOMPARE(Form3->Params.LorryPercent, 10);
+    }
+
+    // The same through the menu bar with the mouse: the popup closes and the command runs.
+    void MenuChosenWithTheMouseChecksTheFocusedBox() {
+        TProgramFixture program;
+        const QString path = program.Path(QStringLiteral("mouse.Sim"));
+        program.Dialogs.SaveAnswers = {path};
+        TypeInto(Form1->Edit5, QStringLiteral("150"));
+        QMenuBar* bar = Form1->MainMenu1;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(Form1->Data1->menuAction()).center());
+        QTRY_VERIFY(Form1->Data1->isVisible());
+        QTest::mouseClick(Form1->Data1, Qt::LeftButton, {}, Form1->Data1->actionGeometry(Form1->SaveAs1).center());
+        QTRY_VERIFY(program.Exists(QStringLiteral("mouse.Sim")));
+        QCOMPARE(program.Read(QStringLiteral("mouse.Sim")).split('\n')[2], "150\r");
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit5));
+    }
+
+    // And with the keyboard: Alt gives the menu bar the focus, which it hands back to the
+    // box before the command runs.
+    void MenuChosenWithTheKeyboardChecksTheFocusedBox() {
+        TProgramFixture program;
+        const QString path = program.Path(QStringLiteral("keys.Sim"));
+        program.Dialogs.SaveAnswers = {path};
+        TypeInto(Form1->Edit5, QStringLiteral("150"));
+        QTest::keyPress(Form1->Edit5, Qt::Key_Alt, Qt::AltModifier);
+        QTest::keyRelease(Form1->Edit5, Qt::Key_Alt, Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->MainMenu1));
+        QTest::keyClick(Form1->MainMenu1, Qt::Key_Down);
+        QTRY_VERIFY(Form1->Data1->isVisible());
+        QTest::keyClick(Form1->Data1, Qt::Key_Down);  // "Save As"
+        QTest::keyClick(Form1->Data1, Qt::Key_Return);
+        QTRY_VERIFY(program.Exists(QStringLiteral("keys.Sim")));
+        QCOMPARE(program.Read(QStringLiteral("keys.Sim")).split('\n')[2], "150\r");
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
     }
 
     void GridCheckOnClick_data() {

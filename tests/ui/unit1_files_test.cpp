@@ -1,5 +1,6 @@
 // The main window's Data menu: Save, Save As and Load of scenario files, and Print.
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -87,7 +88,9 @@ private slots:
         QCOMPARE(QDir(program.Path(QString())).entryList(QDir::Files), QStringList{"CarData.Ini"});
     }
 
-    void SaveWritesTheParametersLastAcceptedAndReplacesTheFile() {
+    // What the boxes show is what is saved: the box left before, and the one still holding
+    // the focus, whose check Save runs first.
+    void SaveWritesWhatTheBoxesShowAndReplacesTheFile() {
         TProgramFixture program;
         const QString path = program.Path(QStringLiteral("p.Sim"));
         program.Write(QStringLiteral("p.Sim"), "old contents\r\n");
@@ -95,9 +98,12 @@ private slots:
         Form1->Edit4->SetText(QStringLiteral("7"));
         Form1->Edit4->setFocus();
         QTest::keyClick(Form1->Edit4, Qt::Key_Tab);  // accepted: CrossingTime 7
-        Form1->Edit1->SetText(QStringLiteral("2000"));  // typed, box not left: not accepted
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Edit5));
+        Form1->Edit5->selectAll();
+        QTest::keyClicks(Form1->Edit5, QStringLiteral("120"));  // typed, box not left
         Form1->Save1->trigger();
-        QCOMPARE(program.Read(QStringLiteral("p.Sim")), ScenarioFile({"10", "10", "80", "10", "1000", "7"}));
+        QCOMPARE(program.Read(QStringLiteral("p.Sim")), ScenarioFile({"10", "10", "120", "10", "1000", "7"}));
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
     }
 
     void LoadShowsEachParameterLineAsReadAndFillsTheGrid() {
@@ -204,7 +210,8 @@ private slots:
         TProgramFixture program;
         program.Write(QStringLiteral("bad.Sim"), ScenarioFile({"20", "abc", "80", "10", "1000", "3"}));
         program.Write(QStringLiteral("good.Sim"), ScenarioFile({"20", "30", "80", "10", "1000", "3"}, {5}));
-        program.Dialogs.OpenAnswers = {program.Path(QStringLiteral("bad.Sim")), program.Path(QStringLiteral("good.Sim"))};
+        program.Dialogs.OpenAnswers = {program.Path(QStringLiteral("bad.Sim")),
+                                       program.Path(QStringLiteral("good.Sim"))};
         Form1->Load1->trigger();
         Form1->Load1->trigger();
         QCOMPARE(program.Dialogs.Errors.size(), 1);
