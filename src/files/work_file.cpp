@@ -62,14 +62,6 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-void SyncFolder(const std::string& path) {
-    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    // The rename is done; a folder that cannot be synced (some file systems) changes nothing.
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 TWorkFile::TWorkFile(TPrinterDevice* printer) : Printer(printer) {}
@@ -320,41 +312,53 @@ void TWorkFile::Close() {
     }
 
     if (InPlace) {
+        // Truncate, write, sync: the new text is on the disk before Close returns.
         int error = Fault(TWriteStep::Truncate);
         if (!error && ::ftruncate(Fd, 0) != 0) error = errno;
         if (error) FailWrite(error);
         FlushOutput();
         error = Fault(TWriteStep::Sync);
         if (!error && ::fsync(Fd) != 0) error = errno;
+        if (!error) error = CloseWritten();
         if (error) FailWrite(error);
-        const int result = ::close(Fd);
-        Fd = -1;
         InPlace = false;
         Mode = TMode::Closed;
-        if (result != 0 && errno != EINTR) throw TFileError(FileErrorMessage(errno));
         return;
     }
     FlushOutput();
     if (TemporaryPath.empty()) {
-        const int result = ::close(Fd);
-        const int error = result != 0 ? errno : 0;
-        Fd = -1;
+        const int error = CloseWritten();
         Mode = TMode::Closed;
-        if (error && error != EINTR) throw TFileError(FileErrorMessage(error));
+        if (error) throw TFileError(FileErrorMessage(error));
         return;
     }
+    // Whole-file replacement: the temporary's text reaches the disk before the rename makes
+    // it the file, and the folder's new entry reaches it after.
     int error = Fault(TWriteStep::Sync);
     if (!error && ::fsync(Fd) != 0) error = errno;
+    if (!error) error = CloseWritten();
     if (error) FailWrite(error);
-    const int result = ::close(Fd);
-    Fd = -1;
-    if (result != 0 && errno != EINTR) FailWrite(errno);
     error = Fault(TWriteStep::Rename);
     if (!error && ::rename(TemporaryPath.c_str(), TargetPath.c_str()) != 0) error = errno;
     if (error) FailWrite(error);
     TemporaryPath.clear();
     Mode = TMode::Closed;
-    SyncFolder(TargetPath);
+    SyncFolder();
+}
+
+int TWorkFile::CloseWritten() {
+    int error = Fault(TWriteStep::Close);
+    if (::close(Fd) != 0 && errno != EINTR && !error) error = errno;
+    Fd = -1;
+    return error;
+}
+
+void TWorkFile::SyncFolder() {
+    const int fd = ::open(FolderOf(TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // The rename is done: a folder that cannot be synced (some file systems) changes nothing.
+    if (!Fault(TWriteStep::SyncFolder)) (void)::fsync(fd);
+    ::close(fd);
 }
 
 void TWorkFile::Abort() noexcept {

@@ -16,8 +16,10 @@
 #include "file_error.h"
 #include "printer_device.h"
 
-// The steps of a save at which a test can inject a failure.
-enum class TWriteStep { CreateTemporary, Write, Sync, Rename, Truncate };
+// The steps of a save, each a system call, at which a test can watch or inject a failure.
+// Whole-file: CreateTemporary, Write..., Sync, Close, Rename, SyncFolder. In place (the
+// folder refused the temporary): Truncate, Write..., Sync, Close.
+enum class TWriteStep { CreateTemporary, Write, Sync, Close, Rename, SyncFolder, Truncate };
 
 class TWorkFile {
 public:
@@ -60,7 +62,8 @@ public:
     void Abort() noexcept;
     bool IsOpen() const;
 
-    // Test hook: called before each step of a save; a non-zero errno fails that step.
+    // Test hook: called right before each step of a save, in order; a non-zero errno fails
+    // that step instead of making the call (a failed SyncFolder is ignored, as a real one is).
     using TFaultHook = std::function<int(TWriteStep step)>;
     void SetFaultHook(TFaultHook hook) { FaultHook = std::move(hook); }
 
@@ -74,6 +77,8 @@ private:
     void RequireOutput() const;
     void FlushOutput();
     void FailWrite(int errorNumber);  // aborts and throws
+    int CloseWritten();               // closes Fd; 0 or the errno
+    void SyncFolder();                // syncs the folder of TargetPath
     int Fault(TWriteStep step) const;
 
     TMode Mode = TMode::Closed;

@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFailedSaveCase{"WriteDiskFull", TWriteStep::Write, ENOSPC, "Disk full"},
                       TFailedSaveCase{"WriteQuota", TWriteStep::Write, EDQUOT, "Disk full"},
                       TFailedSaveCase{"SyncIoError", TWriteStep::Sync, EIO, "Input/output error"},
+                      TFailedSaveCase{"CloseQuota", TWriteStep::Close, EDQUOT, "Disk full"},
                       TFailedSaveCase{"RenameDenied", TWriteStep::Rename, EACCES, "File access denied"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -273,6 +274,65 @@ TEST(WorkFileWriteTest, InPlaceFailuresAreReported) {
         }
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
     }
+}
+
+// The system calls of a save, in order, as the fault hook sees them (a run of writes
+// counted once): the text reaches the disk before the rename makes it the file, and the
+// folder is synced after it. A step left out or moved fails here.
+struct TStepOrderCase {
+    const char* Name;
+    bool Existing;            // target.Sim is there before
+    size_t Bytes;             // written
+    int CreateRefusal;        // injected into creating the temporary
+    std::vector<TWriteStep> Steps;
+};
+
+void PrintTo(const TStepOrderCase& c, std::ostream* os) { *os << c.Name; }
+
+class SaveStepOrderTest : public ::testing::TestWithParam<TStepOrderCase> {};
+
+TEST_P(SaveStepOrderTest, EveryStepInItsPlace) {
+    const auto& param = GetParam();
+    TScratchFolder folder;
+    const std::string path = folder.Path("target.Sim");
+    if (param.Existing) WriteBytes(path, "old");
+    std::vector<TWriteStep> steps;
+    TWorkFile file;
+    file.SetFaultHook([&](TWriteStep step) {
+        if (steps.empty() || step != TWriteStep::Write || steps.back() != TWriteStep::Write) steps.push_back(step);
+        return step == TWriteStep::CreateTemporary ? param.CreateRefusal : 0;
+    });
+    file.OpenWrite(path);
+    file.Write(std::string(param.Bytes, 'n'));
+    file.Close();
+    EXPECT_EQ(steps, param.Steps);
+    EXPECT_EQ(ReadBytes(path), std::string(param.Bytes, 'n'));
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"target.Sim"});
+}
+
+using enum TWriteStep;
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveStepOrderTest,
+    ::testing::Values(
+        TStepOrderCase{"NewFile", false, 10, 0, {CreateTemporary, Write, Sync, Close, Rename, SyncFolder}},
+        TStepOrderCase{"ReplacedByManyBuffers", true, 50000, 0,
+                       {CreateTemporary, Write, Sync, Close, Rename, SyncFolder}},
+        TStepOrderCase{"EmptyText", true, 0, 0, {CreateTemporary, Sync, Close, Rename, SyncFolder}},
+        TStepOrderCase{"InPlace", true, 50000, EACCES, {CreateTemporary, Truncate, Write, Sync, Close}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The file is replaced once the rename is done; a folder that cannot be synced after it
+// changes nothing.
+TEST(WorkFileWriteTest, FolderSyncFailureAfterTheRenameIsNoError) {
+    TScratchFolder folder;
+    WriteBytes(folder.Path("target.Sim"), "old");
+    TWorkFile file;
+    file.SetFaultHook([](TWriteStep step) { return step == TWriteStep::SyncFolder ? EIO : 0; });
+    file.OpenWrite(folder.Path("target.Sim"));
+    file.Write("new");
+    EXPECT_NO_THROW(file.Close());
+    EXPECT_EQ(ReadBytes(folder.Path("target.Sim")), "new");
 }
 
 TEST(WorkFileWriteTest, AbortKeepsTheOldFile) {
