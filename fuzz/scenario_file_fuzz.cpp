@@ -32,7 +32,7 @@ struct TExpected {
 TExpected ExpectedLoad(std::string_view text, const TSimParams& start, const TDaySchedule& schedule) {
     TExpected e{start, schedule, {}, {}, 0, -1};
     TReferenceText in(text);
-    for (const TScenarioParameterLine& line : ScenarioParameterLines) {
+    for (const TScenarioField& line : ScenarioFields) {
         const std::string lineText = in.ReadLine();
         const std::optional<int32_t> value = IntegerTextValue(lineText);
         if (!value) {
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int errorLine = 0;
     try {
         LoadScenario(file, temp.Name(), params, schedule,
-                     [&](const TScenarioParameterLine& line, const std::string& lineText) {
+                     [&](const TScenarioField& line, const std::string& lineText) {
                          if (line.Line != expectedLineNumber++) Fail("parameter lines reported out of order");
                          // Stored before it is reported.
                          if (params.*line.Member != *IntegerTextValue(lineText)) Fail("line reported before it was stored");
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (error != want.Error.substr(0, want.Error.find('\0'))) Fail("wrong error message");
     if (errorLine != want.ErrorLine) Fail("error names the wrong line");
     if (reported != want.ParameterTexts) Fail("wrong parameter lines reported");
-    for (const TScenarioParameterLine& line : ScenarioParameterLines)
+    for (const TScenarioField& line : ScenarioFields)
         if (params.*line.Member != want.Params.*line.Member) Fail("wrong parameter stored or kept");
     for (int item = 0; item < 48; ++item) {
         if (item == want.FailedDemandItem) continue;

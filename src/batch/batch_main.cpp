@@ -94,7 +94,7 @@ int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
 
     // The scenario, read as the program's Load reads it, then held to the program's ranges.
     TBatchPlan plan;
-    TScenarioLines lines = PlainScenarioLines();
+    TScenarioLines lines{};
     if (const auto failure = ReadBatchScenario(options.ScenarioFile, plan.Params, plan.Schedule, lines)) {
         Message(err, *failure);
         return 2;

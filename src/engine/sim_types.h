@@ -6,20 +6,12 @@
 #include <cstdint>
 #include <vector>
 
-// The six scenario parameters, in the order the scenario file stores them.
-struct TSimParams {
-    int32_t LorryPercent = 10;   // share of arrivals that are lorries, per cent; 0..100, sum with BusPercent <= 100
-    int32_t BusPercent = 10;     // share of arrivals that are buses, per cent; 0..100
-    int32_t MoveForward = 80;    // nominal move per minute, distance units; 50..200
-    int32_t MoveVariation = 10;  // largest deviation of a minute's move either way, distance units; 2..20
-    int32_t RoadLength = 1000;   // length of the road, distance units; 500..5000; crossing at the midpoint
-    int32_t CrossingTime = 3;    // minutes from the second waiting person to the crossing; 3..10
-};
+#include "scenario_fields.h"
 
 // One hour's demand: arrivals per hour.
 struct THourDemand {
-    int32_t People = 0;  // people arriving at the crossing; 0..1000 after a grid check
-    int32_t Cars = 0;    // vehicles of all kinds arriving at the start of the road; 0..1000 after a grid check
+    int32_t People = 0;  // people arriving at the crossing; within the demand limits after a grid check
+    int32_t Cars = 0;    // vehicles of all kinds arriving at the start of the road; likewise
 };
 
 using TDaySchedule = std::array<THourDemand, 24>;  // indexed by hour 0..23

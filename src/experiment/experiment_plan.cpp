@@ -16,7 +16,7 @@ struct TRange {
 };
 
 TRange ParameterRange(int32_t TSimParams::*member) {
-    for (const TParameterField& f : ParameterFields)
+    for (const TScenarioField& f : ParameterFields)
         if (f.Member == member) return {f.Lowest, f.Highest};
     return {0, 0};
 }

@@ -2,21 +2,12 @@
 
 #include "integer_text.h"
 
-const std::array<TScenarioParameterLine, 6> ScenarioParameterLines = {{
-    {1, &TSimParams::LorryPercent, 3},
-    {2, &TSimParams::BusPercent, 2},
-    {3, &TSimParams::MoveForward, 5},
-    {4, &TSimParams::MoveVariation, 6},
-    {5, &TSimParams::RoadLength, 1},
-    {6, &TSimParams::CrossingTime, 4},
-}};
-
 void SaveScenario(TWorkFile& file, const std::string& fileName, const TSimParams& params,
                   const TDaySchedule& schedule) {
     TWorkFileGuard guard(file);
     file.OpenWrite(fileName);
-    for (const auto& line : ScenarioParameterLines) {
-        file.Write(params.*line.Member);
+    for (const TScenarioField& field : ScenarioFields) {
+        file.Write(params.*field.Member);
         file.WriteLine();
     }
     for (const THourDemand& hour : schedule) {
@@ -29,21 +20,28 @@ void SaveScenario(TWorkFile& file, const std::string& fileName, const TSimParams
 }
 
 void LoadScenario(TWorkFile& file, const std::string& fileName, TSimParams& params, TDaySchedule& schedule,
-                  const std::function<void(const TScenarioParameterLine& line, const std::string& text)>&
-                      parameterLineRead) {
+                  const std::function<void(const TScenarioField& field, const std::string& text)>&
+                      parameterLineRead,
+                  TScenarioLines* valueLines) {
     TWorkFileGuard guard(file);
     file.OpenRead(fileName);
-    for (const auto& line : ScenarioParameterLines) {
+    const auto noteLine = [&](size_t index) {
+        if (valueLines) (*valueLines)[index] = file.LastReadLine();
+    };
+    for (const TScenarioField& field : ScenarioFields) {
         const std::string text = file.ReadLine();
         const auto value = IntegerTextValue(text);
         if (!value) throw NotValidIntegerError(text, file.LastReadLine());
-        params.*line.Member = *value;
-        if (parameterLineRead) parameterLineRead(line, text);
+        params.*field.Member = *value;
+        noteLine(static_cast<size_t>(field.Line - 1));
+        if (parameterLineRead) parameterLineRead(field, text);
     }
     // Each value is stored as soon as it is read, so a failure keeps those before it.
-    for (THourDemand& hour : schedule) {
-        hour.Cars = file.ReadInteger();
-        hour.People = file.ReadInteger();
+    for (size_t hour = 0; hour < schedule.size(); ++hour) {
+        schedule[hour].Cars = file.ReadInteger();
+        noteLine(CarsValueIndex(hour));
+        schedule[hour].People = file.ReadInteger();
+        noteLine(PeopleValueIndex(hour));
     }
     file.Close();
 }

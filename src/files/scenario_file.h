@@ -11,24 +11,27 @@
 #include "sim_types.h"
 #include "work_file.h"
 
-// A parameter line of the file and the edit box that shows it.
-struct TScenarioParameterLine {
-    int Line;                      // 1..6
-    int32_t TSimParams::*Member;   // the parameter stored on that line
-    int EditNumber;                // n of the main window's Edit<n>
-};
+inline constexpr int ScenarioValueCount = 54;
 
-extern const std::array<TScenarioParameterLine, 6> ScenarioParameterLines;
+// The file line each value was read from, in file order (the six parameters, then Cars and
+// People of each hour). Demand values sit on other lines than their place when a file has
+// blank lines among them.
+using TScenarioLines = std::array<int, ScenarioValueCount>;
+
+// Index of a demand value in file order.
+constexpr size_t CarsValueIndex(size_t hour) { return ScenarioFields.size() + 2 * hour; }
+constexpr size_t PeopleValueIndex(size_t hour) { return CarsValueIndex(hour) + 1; }
 
 // Creates or replaces `fileName` with the 54 lines. The old file stays whole if this fails.
 void SaveScenario(TWorkFile& file, const std::string& fileName, const TSimParams& params,
                   const TDaySchedule& schedule);
 
 // Reads `fileName` into `params` and `schedule`. Each parameter line is stored and
-// `parameterLineRead` told (with the line exactly as read) before the next line is read;
-// each demand value is stored before the next is read. On an error what was stored stays,
-// the rest keeps its old value (the failing item too), the file is closed and TFileError
-// leaves with Line set.
+// `parameterLineRead` told (with its field and the line exactly as read) before the next line
+// is read; each demand value is stored before the next is read. `valueLines`, when given,
+// receives the line of each value read. On an error what was stored stays, the rest keeps its
+// old value (the failing item too), the file is closed and TFileError leaves with Line set.
 void LoadScenario(TWorkFile& file, const std::string& fileName, TSimParams& params, TDaySchedule& schedule,
-                  const std::function<void(const TScenarioParameterLine& line, const std::string& text)>&
-                      parameterLineRead = {});
+                  const std::function<void(const TScenarioField& field, const std::string& text)>&
+                      parameterLineRead = {},
+                  TScenarioLines* valueLines = nullptr);

@@ -53,11 +53,11 @@ std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimP
     if (count < ScenarioLineCount)
         return TScenarioProblem{count + 1, "missing: the file ends after line " + std::to_string(count) +
                                                ", a scenario file has 54 lines"};
-    for (const TScenarioParameterLine& p : ScenarioParameterLines)
-        params.*p.Member = values[static_cast<size_t>(p.Line - 1)];
+    for (const TScenarioField& field : ScenarioFields)
+        params.*field.Member = values[static_cast<size_t>(field.Line - 1)];
     for (size_t h = 0; h < schedule.size(); ++h) {
-        schedule[h].Cars = values[6 + 2 * h];
-        schedule[h].People = values[7 + 2 * h];
+        schedule[h].Cars = values[CarsValueIndex(h)];
+        schedule[h].People = values[PeopleValueIndex(h)];
     }
     return std::nullopt;
 }

@@ -2,7 +2,7 @@
 
 #include "typed_number.h"
 
-TFieldCheck CheckParameterField(std::string_view text, const TParameterField& field, TSimParams& params,
+TFieldCheck CheckParameterField(std::string_view text, const TScenarioField& field, TSimParams& params,
                                 char decimalSeparator) {
     int32_t& member = params.*field.Member;
     const int32_t previous = member;
@@ -22,7 +22,7 @@ TFieldCheck CheckParameterField(std::string_view text, const TParameterField& fi
     member = static_cast<int32_t>(value);
 
     if (field.PercentageRule &&
-        static_cast<int64_t>(params.BusPercent) + static_cast<int64_t>(params.LorryPercent) > 100) {
+        static_cast<int64_t>(params.BusPercent) + static_cast<int64_t>(params.LorryPercent) > MaxPercentSum) {
         flags |= iePercentOver100;
         member = previous;
     }
@@ -31,7 +31,7 @@ TFieldCheck CheckParameterField(std::string_view text, const TParameterField& fi
 
 void CheckParameters(TParameterBoxes& boxes, TSimParams& params, TInputErrors& inputErrors,
                      TWarningDisplay& display, char decimalSeparator) {
-    for (const TParameterField& field : ParameterFields) {
+    for (const TScenarioField& field : ParameterFields) {
         inputErrors = 0;
         const TFieldCheck result = CheckParameterField(boxes.Text(field.EditNumber), field, params, decimalSeparator);
         inputErrors = result.Flags;

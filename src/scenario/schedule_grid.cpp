@@ -19,7 +19,7 @@ TInputErrors ReadCell(const std::string& text, int32_t& value, char decimalSepar
         result = converted.Value;
         flags |= converted.Flags;
     }
-    if (result < 0 || result > MaxHourlyDemand) {
+    if (result < MinHourlyDemand || result > MaxHourlyDemand) {
         flags |= ieOutOfRange;
         result = 0;
     }

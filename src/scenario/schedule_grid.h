@@ -9,9 +9,6 @@
 #include "input_errors.h"
 #include "sim_types.h"
 
-// Most arrivals per hour a checked grid keeps, for people and for vehicles alike.
-constexpr int32_t MaxHourlyDemand = 1000;
-
 // Cell texts indexed [column][row]. Column 0 and row 0 are headings; column h + 1 holds
 // hour h with Cars in row 1 and People in row 2.
 using TScheduleCells = std::array<std::array<std::string, 3>, 25>;
@@ -27,7 +24,7 @@ void FillBlankCells(TScheduleCells& cells);
 
 // Reads the 48 value cells into `schedule` (Cars then People, hour by hour) and gives the
 // union of their flags: an empty cell is 0; a malformed one keeps the schedule's value; a
-// value outside 0..MaxHourlyDemand (full width) becomes 0 with ieOutOfRange. Cells untouched.
+// value outside MinHourlyDemand..MaxHourlyDemand (full width) becomes 0 with ieOutOfRange. Cells untouched.
 TInputErrors ReadScheduleGrid(const TScheduleCells& cells, TDaySchedule& schedule, char decimalSeparator = '.');
 
 // The whole grid check: `inputErrors` := ReadScheduleGrid, one warning for the whole grid

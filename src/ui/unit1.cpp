@@ -84,14 +84,16 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     Label6 = new TLabel(c, 296, 64, QStringLiteral("Vary Move Forward By (2-20) :"));
     StringGrid1 = new TStringGrid(c, 0, 96, 617, 137, 25, 3);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    Edit1 = new TEdit(c, 184, 0, 49, 21, QStringLiteral("1000"));
-    Edit2 = new TEdit(c, 184, 32, 49, 21, QStringLiteral("10"));
-    Edit3 = new TEdit(c, 184, 64, 49, 21, QStringLiteral("10"));
-    Edit4 = new TEdit(c, 528, 0, 49, 21, QStringLiteral("3"));
-    Edit5 = new TEdit(c, 528, 32, 49, 21, QStringLiteral("80"));
-    Edit6 = new TEdit(c, 528, 64, 49, 21, QStringLiteral("10"));
+    Edit1 = new TEdit(c, 184, 0, 49, 21, QString());
+    Edit2 = new TEdit(c, 184, 32, 49, 21, QString());
+    Edit3 = new TEdit(c, 184, 64, 49, 21, QString());
+    Edit4 = new TEdit(c, 528, 0, 49, 21, QString());
+    Edit5 = new TEdit(c, 528, 32, 49, 21, QString());
+    Edit6 = new TEdit(c, 528, 64, 49, 21, QString());
     const std::array<TEdit*, 6> edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
     for (size_t i = 0; i < edits.size(); ++i) edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+    // The boxes start with the defaults the simulation window sets.
+    for (const TScenarioField& field : ScenarioFields) EditBox(field.EditNumber)->SetText(QString::number(field.Default));
 
     setTabOrder(StringGrid1, Edit1);
     for (size_t i = 0; i + 1 < edits.size(); ++i) setTabOrder(edits[i], edits[i + 1]);
@@ -323,8 +325,8 @@ void TForm1::LoadScenario() {
     CurrentFileName = *name;
     CurrentFileLoadFailed = true;  // until the whole file has been read
     ::LoadScenario(WorkFile, LocalPath(CurrentFileName), Form3->Params, Schedule,
-                   [this](const TScenarioParameterLine& line, const std::string& text) {
-                       EditBox(line.EditNumber)->SetText(QString::fromStdString(text));
+                   [this](const TScenarioField& field, const std::string& text) {
+                       EditBox(field.EditNumber)->SetText(QString::fromStdString(text));
                    });
     CurrentFileLoadFailed = false;
 }

@@ -124,12 +124,8 @@ TForm3::~TForm3() = default;
 
 void TForm3::FormCreate() {
     // The vehicle lengths are the engine's constant table (5, 10, 10); nothing to fill.
-    Params.LorryPercent = 10;
-    Params.BusPercent = 10;
-    Params.MoveForward = 80;
-    Params.MoveVariation = 10;
-    Params.RoadLength = 1000;
-    Params.CrossingTime = 3;
+    // The defaults in file order: LorryPercent, BusPercent, MoveForward, MoveVariation, RoadLength, CrossingTime.
+    for (const TScenarioField& field : ScenarioFields) Params.*field.Member = field.Default;
     ScrollBar1->SetPosition(400);
 }
 

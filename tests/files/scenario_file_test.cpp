@@ -69,7 +69,7 @@ TLoadResult LoadBytes(const std::string& bytes) {
     TWorkFile file;
     try {
         LoadScenario(file, folder.Path("in.Sim"), result.Params, result.Schedule,
-                     [&](const TScenarioParameterLine& line, const std::string& text) {
+                     [&](const TScenarioField& line, const std::string& text) {
                          // Stored before the window is told.
                          EXPECT_EQ(result.Params.*line.Member, IntegerTextValue(text).value_or(-99));
                          result.Shown.emplace_back(line.EditNumber, text);
@@ -91,9 +91,9 @@ TEST(ScenarioFileTest, ParameterLinesAndEditBoxes) {
         {&TSimParams::CrossingTime, 4},
     }};
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(ScenarioParameterLines[i].Line, static_cast<int>(i) + 1);
-        EXPECT_TRUE(ScenarioParameterLines[i].Member == expected[i].first) << "line " << i + 1;
-        EXPECT_EQ(ScenarioParameterLines[i].EditNumber, expected[i].second) << "line " << i + 1;
+        EXPECT_EQ(ScenarioFields[i].Line, static_cast<int>(i) + 1);
+        EXPECT_TRUE(ScenarioFields[i].Member == expected[i].first) << "line " << i + 1;
+        EXPECT_EQ(ScenarioFields[i].EditNumber, expected[i].second) << "line " << i + 1;
     }
 }
 
@@ -166,6 +166,33 @@ std::vector<std::string> WithBlankLines() {
     return lines;
 }
 
+// Every value's line as read: blank lines among the demand move the values after them; a
+// load that fails has told the lines of the values before the failing one.
+TEST(ScenarioFileTest, TellsTheLineOfEveryValueRead) {
+    const std::vector<std::string> spaced = WithBlankLines();
+    TScenarioLines expected{};
+    size_t k = 0;
+    for (size_t i = 0; i < spaced.size() && k < expected.size(); ++i)
+        if (i < 6 || spaced[i].find_first_not_of(" \t") != std::string::npos) expected[k++] = static_cast<int>(i) + 1;
+    ASSERT_EQ(k, expected.size());
+
+    TScratchFolder folder;
+    WriteBytes(folder.Path("spaced.Sim"), CrLfLines(spaced));
+    TWorkFile file;
+    TSimParams params;
+    TDaySchedule schedule{};
+    TScenarioLines lines{};
+    LoadScenario(file, folder.Path("spaced.Sim"), params, schedule, {}, &lines);
+    EXPECT_EQ(lines, expected);
+
+    std::vector<std::string> broken = ExampleLines();
+    broken[9] = "abc";  // People of hour 1
+    WriteBytes(folder.Path("broken.Sim"), CrLfLines(broken));
+    TScenarioLines partial{};
+    EXPECT_THROW(LoadScenario(file, folder.Path("broken.Sim"), params, schedule, {}, &partial), TFileError);
+    for (size_t i = 0; i < partial.size(); ++i) EXPECT_EQ(partial[i], i < 9 ? static_cast<int>(i) + 1 : 0) << i;
+}
+
 class LoadScenarioTest : public ::testing::TestWithParam<TLoadCase> {};
 
 TEST_P(LoadScenarioTest, StoresWhatWasReadAndKeepsTheRest) {
@@ -185,7 +212,7 @@ TEST_P(LoadScenarioTest, StoresWhatWasReadAndKeepsTheRest) {
     ExpectSchedule(result.Schedule, expected);
     ASSERT_EQ(result.Shown.size(), param.Shown);
     for (size_t i = 0; i < result.Shown.size(); ++i) {
-        EXPECT_EQ(result.Shown[i].first, ScenarioParameterLines[i].EditNumber);
+        EXPECT_EQ(result.Shown[i].first, ScenarioFields[i].EditNumber);
         EXPECT_EQ(result.Shown[i].second, param.Lines[i]);
     }
 }

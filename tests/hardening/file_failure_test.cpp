@@ -186,7 +186,7 @@ TEST_P(VanishedFile, LoadGivesTheMessageAndChangesNothing) {
     TDaySchedule schedule = ScenarioSchedule();
     bool told = false;
     try {
-        LoadScenario(file, chosen, params, schedule, [&](const TScenarioParameterLine&, const std::string&) { told = true; });
+        LoadScenario(file, chosen, params, schedule, [&](const TScenarioField&, const std::string&) { told = true; });
         ADD_FAILURE() << "no error";
     } catch (const TFileError& e) {
         EXPECT_STREQ(e.what(), c.Message);
@@ -194,7 +194,7 @@ TEST_P(VanishedFile, LoadGivesTheMessageAndChangesNothing) {
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(told);
     const TSimParams want = ScenarioParams();
-    for (const TScenarioParameterLine& line : ScenarioParameterLines)
+    for (const TScenarioField& line : ScenarioFields)
         EXPECT_EQ(params.*line.Member, want.*line.Member) << "line " << line.Line;
     for (size_t h = 0; h < schedule.size(); ++h) {
         EXPECT_EQ(schedule[h].Cars, ScenarioSchedule()[h].Cars) << "hour " << h;

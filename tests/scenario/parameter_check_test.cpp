@@ -31,11 +31,11 @@ struct TLoggedWindow : TParameterBoxes, TWarningDisplay {
 
     // Boxes showing exactly the values of `params`, as after a clean check.
     void ShowValues(const TSimParams& params) {
-        for (const TParameterField& field : ParameterFields) Boxes[field.EditNumber] = std::to_string(params.*field.Member);
+        for (const TScenarioField& field : ParameterFields) Boxes[field.EditNumber] = std::to_string(params.*field.Member);
     }
 };
 
-const TParameterField& Field(int editNumber) { return ParameterFields[static_cast<size_t>(editNumber - 1)]; }
+const TScenarioField& Field(int editNumber) { return ParameterFields[static_cast<size_t>(editNumber - 1)]; }
 
 TEST(ParameterFields, CheckingOrderBoxesAndRanges) {
     struct TRow {
@@ -49,7 +49,7 @@ TEST(ParameterFields, CheckingOrderBoxesAndRanges) {
         {&TSimParams::MoveForward, 50, 200, false},   {&TSimParams::MoveVariation, 2, 20, false},
     };
     for (size_t i = 0; i < ParameterFields.size(); ++i) {
-        const TParameterField& f = ParameterFields[i];
+        const TScenarioField& f = ParameterFields[i];
         EXPECT_EQ(f.Order, static_cast<int>(i) + 1);
         EXPECT_EQ(f.EditNumber, static_cast<int>(i) + 1);
         EXPECT_TRUE(f.Member == expected[i].Member) << "row " << i + 1;
