@@ -17,96 +17,109 @@ struct TDayResult {
     std::exception_ptr Failure;
 };
 
-}  // namespace
+// Worker threads running the days of a plan. Days may finish out of order; a worker starts
+// a day only while it lies within a window of the next day to hand over, so memory stays
+// bounded. The workers stop (after their current day) and are joined when the pool goes.
+class TDayPool {
+public:
+    explicit TDayPool(const TBatchPlan& plan)
+        : Plan(plan),
+          Workers(std::max(1u, std::min<unsigned>(plan.Threads, std::max<uint32_t>(plan.Days, 1)))),
+          // A wide window keeps the others busy while one worker is held up; with traces
+          // (some 150 kB a day) it stays a few days per worker.
+          Window(static_cast<uint64_t>(Workers) * (plan.Trace ? 4 : 64)),
+          Slots(Window) {
+        Threads.reserve(Workers);
+        for (unsigned i = 0; i < Workers; ++i) Threads.emplace_back([this] { Work(); });
+    }
+    ~TDayPool() {
+        {
+            std::lock_guard guard(Lock);
+            Stopping = true;
+        }
+        RoomFreed.notify_all();
+        Threads.clear();  // joins
+    }
+    TDayPool(const TDayPool&) = delete;
+    TDayPool& operator=(const TDayPool&) = delete;
 
-bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
-    const unsigned workers = std::max(1u, std::min<unsigned>(plan.Threads, std::max<uint32_t>(plan.Days, 1)));
-    // Days may finish out of order; a worker starts a day only while it lies within this
-    // window of the next day to hand over. A wide window keeps the others busy while one
-    // worker is held up; with traces (some 150 kB a day) it stays a few days per worker.
-    const uint64_t window = static_cast<uint64_t>(workers) * (plan.Trace ? 4 : 64);
+    // Waits for day `day`, the next to hand over, and lets one more day start.
+    TDayResult Take(uint64_t day) {
+        TDayResult result;
+        {
+            std::unique_lock guard(Lock);
+            auto& slot = Slots[day % Window];
+            DayDone.wait(guard, [&] { return slot.has_value(); });
+            result = std::move(*slot);
+            slot.reset();
+            NextToHand = day + 1;
+        }
+        RoomFreed.notify_one();
+        return result;
+    }
 
-    std::mutex lock;
-    std::condition_variable dayDone;
-    std::condition_variable roomFreed;
-    std::vector<std::optional<TDayResult>> slots(window);
-    uint64_t nextToStart = 0;
-    uint64_t nextToHand = 0;
-    bool stopping = false;
-    // Trace buffers handed back after writing, so that days reuse them instead of growing
-    // new large strings, whose allocations the threads would contend for.
-    std::vector<std::string> spareTraces;
+    // A written trace buffer, for a later day to reuse instead of growing a new large
+    // string, whose allocations the threads would contend for.
+    void GiveBack(std::string trace) {
+        if (!Plan.Trace) return;
+        std::lock_guard guard(Lock);
+        SpareTraces.push_back(std::move(trace));
+    }
 
-    const auto work = [&] {
+private:
+    void Work() {
         const auto scratch = std::make_unique<TSimState>();
-        std::unique_lock guard(lock);
+        std::unique_lock guard(Lock);
         for (;;) {
-            roomFreed.wait(guard, [&] { return stopping || nextToStart >= plan.Days || nextToStart < nextToHand + window; });
-            if (stopping || nextToStart >= plan.Days) return;
-            const auto day = static_cast<uint32_t>(nextToStart++);
+            RoomFreed.wait(guard, [&] { return Stopping || NextToStart >= Plan.Days || NextToStart < NextToHand + Window; });
+            if (Stopping || NextToStart >= Plan.Days) return;
+            const auto day = static_cast<uint32_t>(NextToStart++);
             TDayResult result;
-            if (!spareTraces.empty()) {
-                result.Trace = std::move(spareTraces.back());
-                spareTraces.pop_back();
+            if (!SpareTraces.empty()) {
+                result.Trace = std::move(SpareTraces.back());
+                SpareTraces.pop_back();
                 result.Trace.clear();
             }
             guard.unlock();
-            try {
-                result.Figures = RunDay(plan.Params, plan.Schedule, DaySeed(plan.FirstSeed, day), day,
-                                        plan.Trace ? &result.Trace : nullptr, scratch.get());
-            } catch (...) {
-                result.Failure = std::current_exception();
-            }
+            RunOneDay(day, result, *scratch);
             guard.lock();
-            slots[day % window] = std::move(result);
-            if (day == nextToHand) dayDone.notify_one();  // only the day awaited wakes the caller
-        }
-    };
-
-    std::vector<std::jthread> pool;
-    pool.reserve(workers);
-    for (unsigned i = 0; i < workers; ++i) pool.emplace_back(work);
-
-    const auto stop = [&] {
-        {
-            std::lock_guard guard(lock);
-            stopping = true;
-        }
-        roomFreed.notify_all();
-        pool.clear();  // joins
-    };
-
-    for (uint64_t day = 0; day < plan.Days; ++day) {
-        TDayResult result;
-        {
-            std::unique_lock guard(lock);
-            auto& slot = slots[day % window];
-            dayDone.wait(guard, [&] { return slot.has_value(); });
-            result = std::move(*slot);
-            slot.reset();
-            nextToHand = day + 1;
-        }
-        roomFreed.notify_one();  // one more day may start
-        if (result.Failure) {
-            stop();
-            std::rethrow_exception(result.Failure);
-        }
-        bool goOn = false;
-        try {
-            goOn = sink(static_cast<uint32_t>(day), result.Figures, result.Trace);
-        } catch (...) {
-            stop();
-            throw;
-        }
-        if (!goOn) {
-            stop();
-            return false;
-        }
-        if (plan.Trace) {
-            std::lock_guard guard(lock);
-            spareTraces.push_back(std::move(result.Trace));
+            Slots[day % Window] = std::move(result);
+            if (day == NextToHand) DayDone.notify_one();  // only the day awaited wakes the caller
         }
     }
-    stop();
+
+    void RunOneDay(uint32_t day, TDayResult& result, TSimState& scratch) const {
+        try {
+            result.Figures = RunDay(Plan.Params, Plan.Schedule, DaySeed(Plan.FirstSeed, day), day,
+                                    Plan.Trace ? &result.Trace : nullptr, &scratch);
+        } catch (...) {
+            result.Failure = std::current_exception();
+        }
+    }
+
+    const TBatchPlan& Plan;
+    const unsigned Workers;
+    const uint64_t Window;
+    std::mutex Lock;
+    std::condition_variable DayDone;
+    std::condition_variable RoomFreed;
+    std::vector<std::optional<TDayResult>> Slots;
+    uint64_t NextToStart = 0;
+    uint64_t NextToHand = 0;
+    bool Stopping = false;
+    std::vector<std::string> SpareTraces;
+    std::vector<std::jthread> Threads;  // last: the workers go before what they use
+};
+
+}  // namespace
+
+bool RunBatch(const TBatchPlan& plan, const TDaySink& sink) {
+    TDayPool pool(plan);
+    for (uint64_t day = 0; day < plan.Days; ++day) {
+        TDayResult result = pool.Take(day);
+        if (result.Failure) std::rethrow_exception(result.Failure);
+        if (!sink(static_cast<uint32_t>(day), result.Figures, result.Trace)) return false;
+        pool.GiveBack(std::move(result.Trace));
+    }
     return true;
 }
