@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
-#include <memory>
 #include <thread>
 
 #include "batch_options.h"
 #include "batch_runner.h"
 #include "batch_summary.h"
+#include "output_file.h"
 #include "scenario_input.h"
 #include "scenario_limits.h"
 #include "trace.h"
@@ -36,8 +36,6 @@ uint32_t ClockSeed() {
 }
 
 void Message(std::FILE* err, const std::string& text) { std::fprintf(err, "%s: %s\n", Program, text.c_str()); }
-
-bool WriteAll(std::FILE* f, const std::string& s) { return std::fwrite(s.data(), 1, s.size(), f) == s.size(); }
 
 // A one-line bar redrawn in place on standard error.
 class TProgressBar {
@@ -68,122 +66,140 @@ private:
     std::chrono::steady_clock::time_point LastDrawn;
 };
 
-struct TFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
+
+// One run of the command, step by step. Each step returns true to go on; false ends the
+// run with Status.
+class TBatchCommand {
+public:
+    TBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal)
+        : Args(args), Out(out), Err(err), ErrIsTerminal(errIsTerminal) {}
+
+    int Status = 0;
+
+    // Options, or a usage message, or the help or version text.
+    bool ReadArguments() {
+        const TParsedCommandLine parsed = ParseBatchOptions(Args);
+        if (const auto* usage = std::get_if<TUsageError>(&parsed)) {
+            Message(Err, usage->Message);
+            std::fprintf(Err, "\n%s", BatchUsage().c_str());
+            return Stop(2);
+        }
+        if (const auto* info = std::get_if<TInfoRequest>(&parsed)) {
+            TOutputFile text;
+            text.Open("-", Out);
+            text.Write(*info == TInfoRequest::Help ? BatchUsage() : std::string(Program) + " " + HALVORNE_VERSION + "\n");
+            if (!text.Commit()) {
+                Message(Err, "cannot write to standard output: " + ErrorText(text.Error()));
+                return Stop(1);
+            }
+            return Stop(0);
+        }
+        Options = std::get<TBatchOptions>(parsed);
+        return true;
+    }
+
+    // The scenario, read as the program's Load reads it, then held to the program's ranges.
+    bool ReadScenario() {
+        TScenarioLines lines{};
+        if (const auto failure = ReadBatchScenario(Options.ScenarioFile, Plan.Params, Plan.Schedule, lines)) {
+            Message(Err, *failure);
+            return Stop(2);
+        }
+        const std::vector<std::string> outOfRange =
+            ScenarioRangeErrors(Options.ScenarioFile, Plan.Params, Plan.Schedule, lines);
+        for (const std::string& m : outOfRange) Message(Err, m);
+        return outOfRange.empty() || Stop(2);
+    }
+
+    bool MakePlan() {
+        Plan.FirstSeed = Options.Seed ? *Options.Seed : ClockSeed();
+        Plan.Days = Options.Replications;
+        Plan.Threads = Options.Threads ? Options.Threads : std::max(1u, std::thread::hardware_concurrency());
+        Plan.Trace = !Options.TraceFile.empty();
+        return true;
+    }
+
+    // The trace, with its header. A trace on standard output keeps it pure CSV: the summary
+    // moves to standard error.
+    bool OpenTrace() {
+        if (!Plan.Trace) return true;
+        TraceName = Options.TraceFile == "-" ? "standard output" : Options.TraceFile;
+        if (!Trace.Open(Options.TraceFile, Out)) return TraceFailed();
+        if (Options.TraceFile == "-") SummaryStream = Err;
+        Trace.Write(std::string(TraceHeader()) + "\n");
+        return true;
+    }
+
+    bool RunDays() {
+        const bool showProgress =
+            Options.Progress == TProgressMode::On || (Options.Progress == TProgressMode::Auto && ErrIsTerminal);
+        TProgressBar progress(Err, Plan.Days);
+        const auto sink = [&](uint32_t day, const TDayFigures& figures, const std::string& rows) {
+            if (Plan.Trace && !Trace.Write(rows)) return false;
+            Totals.Add(figures);
+            if (showProgress) progress.Show(static_cast<uint64_t>(day) + 1);
+            return true;
+        };
+        try {
+            RunBatch(Plan, sink);
+        } catch (const std::exception& e) {
+            if (showProgress) progress.Clear();
+            Message(Err, std::string("internal error: ") + e.what());
+            return Stop(3);
+        }
+        if (showProgress) progress.Clear();
+        return true;
+    }
+
+    bool FinishTrace() { return !Plan.Trace || Trace.Commit() || TraceFailed(); }
+
+    bool WriteSummary() {
+        const TBatchSummary summary = Totals.Summary(Options.ScenarioFile, Plan.FirstSeed);
+        TOutputFile text;
+        text.Open("-", SummaryStream);
+        switch (Options.Format) {
+            case TSummaryFormat::Text: text.Write(SummaryText(summary)); break;
+            case TSummaryFormat::Json: text.Write(SummaryJson(summary)); break;
+            case TSummaryFormat::Csv: text.Write(SummaryCsv(summary)); break;
+        }
+        if (!text.Commit()) {
+            Message(Err, "cannot write the summary: " + ErrorText(text.Error()));
+            return Stop(1);
+        }
+        return true;
+    }
+
+private:
+    bool Stop(int status) {
+        Status = status;
+        return false;
+    }
+    bool TraceFailed() {
+        Message(Err, "cannot write the trace to " + TraceName + ": " + ErrorText(Trace.Error()));
+        return Stop(1);
+    }
+
+    const std::vector<std::string>& Args;
+    std::FILE* Out;
+    std::FILE* Err;
+    bool ErrIsTerminal;
+    TBatchOptions Options;
+    TBatchPlan Plan;
+    TOutputFile Trace;  // the one sink of the trace: it keeps the first write error
+    std::string TraceName;
+    std::FILE* SummaryStream = Out;
+    TBatchTotals Totals;
 };
 
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    const TParsedCommandLine parsed = ParseBatchOptions(args);
-    if (const auto* usage = std::get_if<TUsageError>(&parsed)) {
-        Message(err, usage->Message);
-        std::fprintf(err, "\n%s", BatchUsage().c_str());
-        return 2;
-    }
-    if (const auto* info = std::get_if<TInfoRequest>(&parsed)) {
-        const std::string text =
-            *info == TInfoRequest::Help ? BatchUsage() : std::string(Program) + " " + HALVORNE_VERSION + "\n";
-        if (!WriteAll(out, text) || std::fflush(out) != 0) {
-            Message(err, std::string("cannot write to standard output: ") + std::strerror(errno));
-            return 1;
-        }
-        return 0;
-    }
-    const TBatchOptions& options = std::get<TBatchOptions>(parsed);
-
-    // The scenario, read as the program's Load reads it, then held to the program's ranges.
-    TBatchPlan plan;
-    TScenarioLines lines{};
-    if (const auto failure = ReadBatchScenario(options.ScenarioFile, plan.Params, plan.Schedule, lines)) {
-        Message(err, *failure);
-        return 2;
-    }
-    const std::vector<std::string> outOfRange =
-        ScenarioRangeErrors(options.ScenarioFile, plan.Params, plan.Schedule, lines);
-    if (!outOfRange.empty()) {
-        for (const std::string& m : outOfRange) Message(err, m);
-        return 2;
-    }
-
-    plan.FirstSeed = options.Seed ? *options.Seed : ClockSeed();
-    plan.Days = options.Replications;
-    plan.Threads = options.Threads ? options.Threads : std::max(1u, std::thread::hardware_concurrency());
-    plan.Trace = !options.TraceFile.empty();
-
-    std::unique_ptr<std::FILE, TFileCloser> traceFile;
-    std::FILE* trace = nullptr;
-    if (options.TraceFile == "-") {
-        trace = out;
-    } else if (plan.Trace) {
-        traceFile.reset(std::fopen(options.TraceFile.c_str(), "wb"));
-        if (!traceFile) {
-            Message(err, "cannot write the trace to " + options.TraceFile + ": " + std::strerror(errno));
-            return 1;
-        }
-        trace = traceFile.get();
-        std::setvbuf(trace, nullptr, _IOFBF, 1 << 20);
-    }
-    // A trace on standard output keeps it pure CSV: the summary moves to standard error.
-    std::FILE* summaryOut = trace == out ? err : out;
-    const std::string traceName = trace == out ? "standard output" : options.TraceFile;
-
-    const bool showProgress = options.Progress == TProgressMode::On ||
-                              (options.Progress == TProgressMode::Auto && errIsTerminal);
-    TProgressBar progress(err, plan.Days);
-
-    TBatchTotals totals;
-    bool traceFailed = false;
-    int failCode = 0;
-    if (trace && !WriteAll(trace, std::string(TraceHeader()) + "\n")) {
-        traceFailed = true;
-        failCode = errno;
-    }
-    const auto sink = [&](uint32_t day, const TDayFigures& figures, const std::string& rows) {
-        if (trace && !WriteAll(trace, rows)) {
-            traceFailed = true;
-            failCode = errno;
-            return false;
-        }
-        totals.Add(figures);
-        if (showProgress) progress.Show(static_cast<uint64_t>(day) + 1);
-        return true;
-    };
-    try {
-        if (!traceFailed) RunBatch(plan, sink);
-    } catch (const std::exception& e) {
-        if (showProgress) progress.Clear();
-        Message(err, std::string("internal error: ") + e.what());
-        return 3;
-    }
-    if (showProgress) progress.Clear();
-
-    if (trace) {
-        bool written = !traceFailed;
-        if (written && (std::fflush(trace) != 0 || std::ferror(trace) != 0)) {
-            written = false;
-            failCode = errno;
-        }
-        if (traceFile && std::fclose(traceFile.release()) != 0 && written) {
-            written = false;
-            failCode = errno;
-        }
-        if (!written) {
-            Message(err, "cannot write the trace to " + traceName + ": " + std::strerror(failCode));
-            return 1;
-        }
-    }
-
-    const TBatchSummary summary = totals.Summary(options.ScenarioFile, plan.FirstSeed);
-    std::string text;
-    switch (options.Format) {
-        case TSummaryFormat::Text: text = SummaryText(summary); break;
-        case TSummaryFormat::Json: text = SummaryJson(summary); break;
-        case TSummaryFormat::Csv: text = SummaryCsv(summary); break;
-    }
-    if (!WriteAll(summaryOut, text) || std::fflush(summaryOut) != 0) {
-        Message(err, std::string("cannot write the summary: ") + std::strerror(errno));
-        return 1;
+    TBatchCommand command(args, out, err, errIsTerminal);
+    for (const auto step : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
+                            &TBatchCommand::OpenTrace, &TBatchCommand::RunDays, &TBatchCommand::FinishTrace,
+                            &TBatchCommand::WriteSummary}) {
+        if (!(command.*step)()) return command.Status;
     }
     return 0;
 }
