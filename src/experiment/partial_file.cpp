@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -24,14 +25,20 @@ size_t RowLength(bool byHour) {
     return DayRowFront + DailyFigureCount + (byHour ? HoursPerDay * HourlyFigureCount : 0);
 }
 
-// A value of a day row may be missing only where a day or an hour can lack it: no vehicle left.
-bool MayBeMissing(size_t column) {
-    if (column < DailyFigureCount) return std::string_view(DailyFigures[column].Key) == "mean_time_on_road";
-    return std::string_view(HourlyFigures[(column - DailyFigureCount) % HourlyFigureCount].Key) == "mean_time_on_road";
-}
-bool MustBeWhole(size_t column) {
-    if (column < DailyFigureCount) return DailyFigures[column].Whole;
-    return HourlyFigures[(column - DailyFigureCount) % HourlyFigureCount].Whole;
+// What each value of a day row (after point and replication) may be: a value may be missing only
+// where a day or an hour can lack it (no vehicle left), and whole figures are written as integers.
+struct TColumnRule {
+    bool MayBeMissing;
+    bool MustBeWhole;
+};
+const std::vector<TColumnRule>& ColumnRules() {
+    static const std::vector<TColumnRule> rules = [] {
+        std::vector<TColumnRule> r;
+        for (const TFigureInfo& f : DailyFigures) r.push_back({std::string_view(f.Key) == "mean_time_on_road", f.Whole});
+        r.resize(r.size() + HoursPerDay * HourlyFigureCount, TColumnRule{false, true});
+        return r;
+    }();
+    return rules;
 }
 
 // A check value of the rows' numbers, so that a figure changed by hand does not pass as a result.
@@ -62,11 +69,7 @@ std::vector<std::string> DayColumns() {
     for (const TFigureInfo& f : DailyFigures) names.push_back(f.Key);
     return names;
 }
-std::vector<std::string> HourColumns() {
-    std::vector<std::string> names;
-    for (const TFigureInfo& f : HourlyFigures) names.push_back(f.Key);
-    return names;
-}
+std::vector<std::string> HourColumns() { return {HourValueKeys.begin(), HourValueKeys.end()}; }
 
 void AppendValue(std::string& out, double v) { out += ExactNumber(v, "null"); }
 
@@ -96,9 +99,11 @@ struct THeadScan : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THeadScan> {
         if (Depth == 2 && InPlan && CurrentKey == "shards") Shards = v;
         return true;
     }
+    bool AtDays = false;
     bool Key(const char* s, rapidjson::SizeType n, bool) {
         CurrentKey.assign(s, n);
-        return !(Depth == 1 && CurrentKey == "days");  // the rows follow: enough read
+        AtDays = Depth == 1 && CurrentKey == "days";
+        return !AtDays;  // the rows follow: enough read
     }
     bool StartObject() {
         ++Depth;
@@ -129,6 +134,11 @@ std::string ReadFileBytes(const std::string& name, size_t limit = SIZE_MAX) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(name.c_str(), "rb"), std::fclose);
     if (!f) throw TPartError(name + ": cannot read: " + std::strerror(errno));
     std::string bytes;
+    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+        const long size = std::ftell(f.get());
+        if (size > 0) bytes.reserve(std::min(limit, static_cast<size_t>(size)));
+        std::rewind(f.get());
+    }
     char buffer[1 << 16];
     for (size_t n; bytes.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
     if (std::ferror(f.get())) throw TPartError(name + ": cannot read: " + std::strerror(errno));
@@ -287,52 +297,154 @@ std::optional<std::string> PlanDifference(const TPartialPlan& a, const TPartialP
     return std::nullopt;
 }
 
-// Feeds the rows of one part, checked against the plan, into the totals.
-void ReadRows(const TPartReader& r, const TJsonValue& doc, const TPart& part, TSweepTotals& totals) {
+// The day rows and the tail of a part, read straight from its bytes: they are nearly all of a
+// file, and a general JSON reader spends most of a merge on them. The grammar is JSON's.
+class TRowScanner {
+public:
+    TRowScanner(const TPartReader& r, const std::string& bytes, size_t at) : R(r), Bytes(bytes), At(at) {
+        Line = LineAt(bytes, at);
+    }
+
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw TPartError(R.File + ":" + std::to_string(Line) + ": " +
+                         (At >= Bytes.size() ? std::string("ends early (truncated?)") : what));
+    }
+    void SkipSpace() {
+        while (At < Bytes.size()) {
+            const char c = Bytes[At];
+            if (c == '\n')
+                ++Line;
+            else if (c != ' ' && c != '\t' && c != '\r')
+                break;
+            ++At;
+        }
+    }
+    void Expect(char c, const char* what) {
+        SkipSpace();
+        if (At >= Bytes.size() || Bytes[At] != c) Fail(std::string("expected ") + what);
+        ++At;
+    }
+    // After a separator: true for ',' and false for `close`.
+    bool Next(char close, const char* what) {
+        SkipSpace();
+        if (At < Bytes.size() && Bytes[At] == ',') return ++At, true;
+        if (At < Bytes.size() && Bytes[At] == close) return ++At, false;
+        Fail(std::string("expected ',' or ") + what);
+    }
+    bool Peek(char c) {
+        SkipSpace();
+        return At < Bytes.size() && Bytes[At] == c;
+    }
+    // A JSON number, or null as NaN; `whole` says whether it was written as an integer.
+    double Value(bool& whole) {
+        SkipSpace();
+        const char* begin = Bytes.data() + At;
+        const char* end = Bytes.data() + Bytes.size();
+        if (end - begin >= 4 && begin[0] == 'n' && begin[1] == 'u' && begin[2] == 'l' && begin[3] == 'l') {
+            At += 4;
+            whole = false;
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (begin == end || (*begin != '-' && (*begin < '0' || *begin > '9'))) Fail("expected a number or null");
+        // Whole numbers, nearly every value, are read here; a fraction or exponent goes to from_chars.
+        const bool negative = *begin == '-';
+        const char* p = begin + negative;
+        uint64_t digits = 0;
+        const char* first = p;
+        while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - first < 18) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
+        if (p == first) Fail("expected a number or null");
+        double v = 0;
+        if (p < end && (*p == '.' || *p == 'e' || *p == 'E' || static_cast<unsigned char>(*p - '0') < 10)) {
+            const auto [q, ec] = std::from_chars(begin, end, v);
+            if (ec != std::errc()) Fail("not a number: " + std::string(begin, std::min<const char*>(q + 1, end)));
+            p = q;
+            whole = false;
+        } else {
+            v = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+            whole = true;
+        }
+        At += static_cast<size_t>(p - begin);
+        return v;
+    }
+    std::string String() {
+        Expect('"', "a text");
+        const size_t close = Bytes.find('"', At);
+        if (close == std::string::npos) Fail("a text without its end");
+        std::string text = Bytes.substr(At, close - At);
+        At = close + 1;
+        return text;
+    }
+    void End() {
+        SkipSpace();
+        if (At != Bytes.size()) Fail("something after the end of the partial result");
+    }
+
+    const TPartReader& R;
+    const std::string& Bytes;
+    size_t At;
+    int Line;
+};
+
+// Feeds the rows of one part, checked against the plan, into the totals; `at` is just past the
+// key "days".
+void ReadRows(const TPartReader& r, const std::string& bytes, size_t at, const TPart& part, TSweepTotals& totals) {
     const TPartialPlan& p = part.Plan;
-    const TJsonValue& days = r.Member(doc, "days", "days");
-    if (!days.IsArray()) r.Fail("days", "needs a list of day rows");
-    if (days.Size() != p.Pairs.Count())
-        r.Fail("days", std::to_string(days.Size()) + " rows, but the shard holds " + std::to_string(p.Pairs.Count()) + " days");
+    TRowScanner scan(r, bytes, at);
+    scan.Expect(':', "':' after \"days\"");
+    scan.Expect('[', "the list of day rows");
     const size_t length = RowLength(p.Run.ByHour);
     const uint32_t replications = p.Run.Replications;
     TRowCheck check;
     TDayValues values;
-    for (rapidjson::SizeType i = 0; i < days.Size(); ++i) {
-        const TJsonValue& row = days[i];
-        const uint64_t pair = p.Pairs.First + i;
+    const std::vector<TColumnRule>& rules = ColumnRules();
+    uint64_t rows = 0;
+    bool more = !scan.Peek(']');
+    if (!more) scan.Expect(']', "']'");
+    while (more) {
+        const uint64_t pair = p.Pairs.First + rows;
         const uint64_t point = pair / replications + 1;
         const auto replication = static_cast<uint32_t>(pair % replications);
-        const auto where = [&] { return "days[" + std::to_string(i) + "]"; };
-        if (!row.IsArray() || row.Size() != length)
-            r.Fail(where(), "needs a list of " + std::to_string(length) + " values");
-        if (!row[0].IsUint64() || !row[1].IsUint64() || row[0].GetUint64() != point || row[1].GetUint64() != replication)
-            r.Fail(where(), "expected point " + std::to_string(point) + " day " + std::to_string(replication));
-        check.Add(point);
-        check.Add(static_cast<uint64_t>(replication));
-        for (size_t c = 0; c + DayRowFront < length; ++c) {
-            const TJsonValue& v = row[static_cast<rapidjson::SizeType>(c + DayRowFront)];
-            double x;
-            if (v.IsNull()) {
-                if (!MayBeMissing(c)) r.Fail(where(), "value " + std::to_string(c + DayRowFront) + " is missing");
-                x = std::numeric_limits<double>::quiet_NaN();
-            } else if (v.IsNumber()) {
-                x = v.GetDouble();
-                if (MustBeWhole(c) && !v.IsInt64())
-                    r.Fail(where(), "value " + std::to_string(c + DayRowFront) + " needs a whole number");
-            } else {
-                r.Fail(where(), "value " + std::to_string(c + DayRowFront) + " needs a number");
+        scan.SkipSpace();  // so a message names the row's own line
+        const std::string where = "days[" + std::to_string(rows) + "]: ";
+        if (rows == p.Pairs.Count()) scan.Fail(where + "more rows than the shard's " + std::to_string(p.Pairs.Count()) + " days");
+        scan.Expect('[', "a day row");
+        for (size_t c = 0; c < length; ++c) {
+            if (c > 0 && !scan.Next(']', "']'")) scan.Fail(where + "needs " + std::to_string(length) + " values");
+            bool whole = false;
+            const double x = scan.Value(whole);
+            if (c < DayRowFront) {
+                const uint64_t wanted = c == 0 ? point : replication;
+                if (!whole || x != static_cast<double>(wanted))
+                    scan.Fail(where + "expected point " + std::to_string(point) + " day " + std::to_string(replication));
+                check.Add(wanted);
+                continue;
             }
+            const size_t f = c - DayRowFront;
+            const TColumnRule rule = rules[f];
+            if (std::isnan(x) && !rule.MayBeMissing) scan.Fail(where + "value " + std::to_string(c) + " is missing");
+            if (!std::isnan(x) && rule.MustBeWhole && !whole)
+                scan.Fail(where + "value " + std::to_string(c) + " needs a whole number");
             check.Add(x);
-            if (c < DailyFigureCount)
-                values.Daily[c] = x;
+            if (f < DailyFigureCount)
+                values.Daily[f] = x;
             else
-                values.Hourly[(c - DailyFigureCount) / HourlyFigureCount][(c - DailyFigureCount) % HourlyFigureCount] = x;
+                values.Hourly[(f - DailyFigureCount) / HourlyFigureCount][(f - DailyFigureCount) % HourlyFigureCount] =
+                    static_cast<int64_t>(x);
         }
+        if (scan.Next(']', "']'")) scan.Fail(where + "more than " + std::to_string(length) + " values");
         totals.Add(point, replication, values);
+        ++rows;
+        more = scan.Next(']', "']' after the day rows");
     }
-    const std::string wanted = r.String(r.Member(doc, "check", "check"), "check");
-    if (wanted != check.Hex()) r.Fail("check", "the rows do not match their check value (edited by hand?)");
+    if (rows != p.Pairs.Count())
+        throw TPartError(r.File + ": days: " + std::to_string(rows) + " rows, but the shard holds " +
+                         std::to_string(p.Pairs.Count()) + " days");
+    scan.Expect(',', "',' and \"check\" after the day rows");
+    if (scan.String() != "check") scan.Fail("expected \"check\" after the day rows");
+    scan.Expect(':', "':'");
+    if (scan.String() != check.Hex()) r.Fail("check", "the rows do not match their check value (edited by hand?)");
+    scan.Expect('}', "the end of the partial result");
+    scan.End();
 }
 
 }  // namespace
@@ -383,10 +495,10 @@ void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replic
     }
     if (Plan.Run.ByHour)
         for (const THourValues& hour : day.Hourly)
-            for (const double v : hour) {
+            for (const int64_t v : hour) {
                 out += ',';
-                AppendValue(out, v);
-                Check->Add(v);
+                out += std::to_string(v);
+                Check->Add(static_cast<double>(v));
             }
     out += ']';
 }
@@ -445,15 +557,32 @@ std::variant<TSweepSummary, std::string> MergePartials(const std::vector<std::st
         std::string referenceName;
         std::optional<TSweepTotals> totals;
         for (const auto& [k, f] : byShard) {
-            std::string bytes = ReadFileBytes(f->Name);
-            rapidjson::Document doc;
-            doc.ParseInsitu<rapidjson::kParseFullPrecisionFlag>(bytes.data());
-            if (doc.HasParseError()) {
-                const std::string again = ReadFileBytes(f->Name);
-                return f->Name + ":" + std::to_string(LineAt(again, doc.GetErrorOffset())) + ": " +
-                       (doc.GetErrorOffset() >= again.size() ? "ends early (truncated?)"
-                                                             : std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()));
+            const std::string bytes = ReadFileBytes(f->Name);
+            // The head is every key before "days": read it as JSON of its own.
+            THeadScan scan;
+            rapidjson::Reader reader;
+            rapidjson::StringStream stream(bytes.c_str());
+            reader.Parse(stream, scan);
+            if (!scan.AtDays) {
+                if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination)
+                    return f->Name + ":" + std::to_string(LineAt(bytes, reader.GetErrorOffset())) + ": " +
+                           (reader.GetErrorOffset() >= bytes.size()
+                                ? "ends early (truncated?)"
+                                : std::string("not JSON: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()));
+                return f->Name + ": days: missing";
             }
+            const size_t afterKey = reader.GetErrorOffset();
+            const size_t keyStart = bytes.rfind("\"days\"", afterKey);
+            std::string head = bytes.substr(0, keyStart);
+            while (!head.empty() && (head.back() == ' ' || head.back() == '\n' || head.back() == '\r' || head.back() == '\t'))
+                head.pop_back();
+            if (!head.empty() && head.back() == ',') head.pop_back();
+            head += "}";
+            rapidjson::Document doc;
+            doc.Parse<rapidjson::kParseFullPrecisionFlag>(head.c_str(), head.size());
+            if (doc.HasParseError())
+                return f->Name + ":" + std::to_string(LineAt(bytes, doc.GetErrorOffset())) + ": not JSON: " +
+                       rapidjson::GetParseError_En(doc.GetParseError());
             const TPartReader r(f->Name);
             TPart part = ReadPartHead(r, doc);
             if (!reference) {
@@ -463,7 +592,7 @@ std::variant<TSweepSummary, std::string> MergePartials(const std::vector<std::st
             } else if (const auto difference = PlanDifference(reference->Plan, part.Plan)) {
                 return f->Name + ": " + *difference + referenceName;
             }
-            ReadRows(r, doc, part, *totals);
+            ReadRows(r, bytes, afterKey, part, *totals);
         }
 
         TSweepSummary summary;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sweep_figures.h"
 
+#include <limits>
+
 const std::array<TFigureInfo, DailyFigureCount> DailyFigures = {{
     {"total_vehicles", "Total Cars On The Road", true},
     {"max_time_on_road", "Time For Cars On The Road (Max)", true},
@@ -16,6 +18,22 @@ const std::array<TFigureInfo, DailyFigureCount> DailyFigures = {{
     {"longest_queue", "Longest queue of people", true},
     {"turned_away_vehicles", "Vehicles turned away", true},
 }};
+
+const std::array<const char*, HourlyFigureCount> HourValueKeys = {
+    "vehicles_entered", "vehicles_left", "vehicle_minutes", "max_vehicles_on_road", "time_on_road_sum",
+    "people_arrived", "people_crossed", "people_waiting_minutes", "longest_queue", "held_minutes",
+    "turned_away_vehicles"};
+
+double HourFigure(const THourValues& hour, size_t column) {
+    switch (column) {
+        case VehicleMinutesColumn:
+        case PeopleMinutesColumn: return static_cast<double>(hour[column]) / MinutesPerHour;
+        case TimeOnRoadSumColumn:
+            if (hour[1] == 0) return std::numeric_limits<double>::quiet_NaN();
+            return static_cast<double>(hour[column]) / static_cast<double>(hour[1]);
+        default: return static_cast<double>(hour[column]);
+    }
+}
 
 const std::array<TFigureInfo, HourlyFigureCount> HourlyFigures = {{
     {"vehicles_entered", "Vehicles entered", true},

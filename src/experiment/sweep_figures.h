@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 struct TFigureInfo {
     const char* Key;    // name in the JSON and CSV forms
@@ -21,8 +22,23 @@ extern const std::array<TFigureInfo, DailyFigureCount> DailyFigures;
 extern const std::array<TFigureInfo, HourlyFigureCount> HourlyFigures;
 
 using TDailyValues = std::array<double, DailyFigureCount>;  // NaN where the day gives no value
-using THourValues = std::array<double, HourlyFigureCount>;   // NaN where the hour gives no value
-using THourlyValues = std::array<THourValues, HoursPerDay>;   // hour 0 (0:00 to 1:00) to 23
+
+// An hour as whole numbers: its columns, except that the three means are held as the sums they
+// come from, so that a partial file keeps them exactly and every form derives them alike.
+using THourValues = std::array<int64_t, HourlyFigureCount>;
+using THourlyValues = std::array<THourValues, HoursPerDay>;  // hour 0 (0:00 to 1:00) to 23
+
+inline constexpr size_t VehicleMinutesColumn = 2;   // sum over the hour's minutes of the vehicles on the road
+inline constexpr size_t TimeOnRoadSumColumn = 4;    // sum of the TimeOnRoad of the hour's leavers
+inline constexpr size_t PeopleMinutesColumn = 7;    // sum over the hour's minutes of the people waiting
+inline constexpr int MinutesPerHour = 60;
+
+// The names of the held values, as a partial file lists them.
+extern const std::array<const char*, HourlyFigureCount> HourValueKeys;
+
+// Column `column` of the hour as the forms give it; NaN for the mean time on the road of an
+// hour in which no vehicle left.
+double HourFigure(const THourValues& hour, size_t column);
 
 // What one day of one point gives.
 struct TDayValues {

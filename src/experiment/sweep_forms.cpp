@@ -489,9 +489,9 @@ void AppendHourRows(std::string& out, uint64_t point, const std::vector<std::str
     for (size_t h = 0; h < HoursPerDay; ++h) {
         out += front;
         AppendNumber(out, h);
-        for (const double v : hours[h]) {
+        for (size_t c = 0; c < HourlyFigureCount; ++c) {
             out += ',';
-            AppendValue(out, v);
+            AppendValue(out, HourFigure(hours[h], c));
         }
         out += '\n';
     }

@@ -23,10 +23,8 @@ TDayValues MadeUpDay(uint64_t point, uint32_t replication) {
                                            : static_cast<double>(next() % 100000) / 7.0;
     if (replication % 5 == 3) d.Daily[8] = std::numeric_limits<double>::quiet_NaN();
     for (size_t h = 0; h < HoursPerDay; ++h)
-        for (size_t c = 0; c < HourlyFigureCount; ++c)
-            d.Hourly[h][c] = HourlyFigures[c].Whole ? static_cast<double>(next() % 200)
-                                                    : static_cast<double>(next() % 10000) / 60.0;
-    if (replication % 3 == 1) d.Hourly[2][4] = std::numeric_limits<double>::quiet_NaN();
+        for (size_t c = 0; c < HourlyFigureCount; ++c) d.Hourly[h][c] = static_cast<int64_t>(next() % (c == 4 ? 5000 : 200));
+    if (replication % 3 == 1) d.Hourly[2][1] = 0;  // no leaver in that hour: no mean time on the road
     return d;
 }
 

@@ -144,7 +144,7 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
         {"\"format\": \"halvorne-batch partial\"", "\"format\": \"halvorne-batch summary\"", ": not a halvorne-batch partial result (format)"},
         {"\"pairs\": {\"first\": 4,", "\"pairs\": {\"first\": 3,", ": pairs: not the pairs of shard 2 of 3 (4 to 8)"},
         {"\"by_hour\": true", "\"by_hour\": 1", ": plan.by_hour: needs true or false"},
-        {"\n[1,4,", "\n[1,5,", ": days[0]: expected point 1 day 4"},
+        {"\n[1,4,", "\n[1,5,", ":13: days[0]: expected point 1 day 4"},
         {"\"check\": \"", "\"check\": \"0", ": check: the rows do not match their check value (edited by hand?)"},
     };
     for (const TEdit& e : edits) {
@@ -170,11 +170,15 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
     p = fresh();
     {
         std::string text = FileText(p[1]);
-        const size_t row = text.find("\n[1,4,");
-        text.erase(row, text.find('\n', row + 1) - row);
+        const size_t end = text.find("\n]");
+        const size_t row = text.rfind(",\n[", end);
+        text.erase(row, end - row);
         WriteText(p[1], text);
     }
     EXPECT_EQ(Refusal(p), p[1] + ": days: 3 rows, but the shard holds 4 days");
+    p = fresh();
+    Replace(p[1], "\n]", ",\n[2,5]\n]");
+    EXPECT_EQ(Refusal(p), p[1] + ":17: days[4]: more rows than the shard's 4 days");
     p = fresh();
     {
         const std::string text = FileText(p[2]);

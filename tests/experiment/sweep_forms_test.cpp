@@ -174,13 +174,15 @@ TEST(SweepForms, DayAndHourTablesHaveTheirColumns) {
     AppendDayRow(row, 3, {"4", "1.5"}, 7, 4294967295u, day);
     EXPECT_EQ(row, "3,4,1.5,7,4294967295,2575,0,13.08203125,0,0,0,0,0,,0,0,0,0\n");
     THourlyValues hours{};
-    for (auto& h : hours) h.fill(1);
-    hours[23][4] = std::nan("");
-    hours[0][2] = 1.0 / 3;
+    for (auto& h : hours) h.fill(60);
+    hours[0][VehicleMinutesColumn] = 20;   // a third of a vehicle on average
+    hours[0][TimeOnRoadSumColumn] = 1000;  // by 60 leavers
+    hours[0][PeopleMinutesColumn] = 90;
+    hours[23][1] = 0;  // nobody left: no mean time on the road
     std::string rows;
     AppendHourRows(rows, 1, {}, 0, hours);
     const std::vector<std::string> lines = Lines(rows);
     ASSERT_EQ(lines.size(), 24u);
-    EXPECT_EQ(lines[0], "1,0,0,1,1,0.3333333333333333,1,1,1,1,1,1,1,1");
-    EXPECT_EQ(lines[23], "1,0,23,1,1,1,1,,1,1,1,1,1,1");
+    EXPECT_EQ(lines[0], "1,0,0,60,60,0.3333333333333333,60,16.666666666666668,60,60,1.5,60,60,60");
+    EXPECT_EQ(lines[23], "1,0,23,60,0,1,60,,60,60,1,60,60,60");
 }

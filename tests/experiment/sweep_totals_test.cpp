@@ -54,7 +54,7 @@ TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
         }
         ASSERT_EQ(s.Hours.size(), 24u);
         std::vector<double> hourValues;
-        for (uint32_t r = 0; r < days; ++r) hourValues.push_back(MadeUpDay(s.Point, r).Hourly[2][4]);
+        for (uint32_t r = 0; r < days; ++r) hourValues.push_back(HourFigure(MadeUpDay(s.Point, r).Hourly[2], 4));
         ExpectSame(s.Hours[2][4], Expected(hourValues, false));
         EXPECT_EQ(s.Hours[2][4].N, 7u);  // three days without a leaver in that hour
         if (s.Point > 1) {
