@@ -9,7 +9,8 @@ packages=(cmake ninja-build g++ pkg-config
           fonts-liberation fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth cups cups-client
-             clang libclang-rt-14-dev valgrind slurm-wlm munge)
+             clang libclang-rt-14-dev valgrind slurm-wlm munge
+             at-spi2-core python3-pyatspi dbus-daemon)
 fi
 
 missing=()
