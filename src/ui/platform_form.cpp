@@ -1,5 +1,7 @@
 #include "platform_form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -20,7 +22,22 @@ int TCanvas::TextHeight(const QString& text) const {
     return QFontMetrics(Owner.font()).height();
 }
 
+namespace {
+
+// Assistive technology sees each form as a window with its caption, not as a plain pane.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+    return nullptr;
+}
+
+}  // namespace
+
 TForm::TForm() : QWidget(nullptr, Qt::Window) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(FormAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     Layout = new QVBoxLayout(this);

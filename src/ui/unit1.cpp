@@ -91,7 +91,14 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     Edit5 = new TEdit(c, 528, 32, 49, 21, QString());
     Edit6 = new TEdit(c, 528, 64, 49, 21, QString());
     const std::array<TEdit*, 6> edits = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
-    for (size_t i = 0; i < edits.size(); ++i) edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+    const std::array<TLabel*, 6> labels = {Label1, Label2, Label3, Label4, Label5, Label6};
+    for (size_t i = 0; i < edits.size(); ++i) {
+        edits[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));
+        // A screen reader names each box by its label, exactly as shown.
+        labels[i]->setBuddy(edits[i]);
+        edits[i]->setAccessibleName(labels[i]->Caption());
+    }
+    StringGrid1->setAccessibleName(QStringLiteral("Demand per hour"));
     // The boxes start with the defaults the simulation window sets.
     for (const TScenarioField& field : ScenarioFields) EditBox(field.EditNumber)->SetText(QString::number(field.Default));
 

@@ -42,6 +42,7 @@ TForm3::TForm3() {
     ScrollBar1->setPageStep(20);
     ScrollBar1->SetPosition(200);  // the design position; FormCreate sets the first interval
     ScrollBar1->OnChange = [this] { ScrollBar1Change(); };
+    ScrollBar1->setAccessibleName(Label29->Caption());
 
     VehicleList = new TRunListModel(TRunListModel::lkVehicles, SimState, this);
     PeopleList = new TRunListModel(TRunListModel::lkPeople, SimState, this);
@@ -53,6 +54,8 @@ TForm3::TForm3() {
     StringGrid2->setObjectName(QStringLiteral("StringGrid2"));
     StringGrid2->setGeometry(280, 40, 257, 217);
     StringGrid2->setModel(PeopleList);
+    StringGrid1->setAccessibleName(QStringLiteral("Vehicles on the road"));
+    StringGrid2->setAccessibleName(QStringLiteral("People waiting"));
 
     struct TRow {
         TLabel** Caption;
