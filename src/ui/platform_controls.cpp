@@ -115,6 +115,16 @@ TButton::TButton(QWidget* parent, int left, int top, int width, int height, cons
     });
 }
 
+void TButton::SetCaption(const QString& caption) {
+    setText(caption);
+    if (!Key.isEmpty()) setShortcut(Key);
+}
+
+void TButton::SetKey(const QKeySequence& key) {
+    Key = key;
+    setShortcut(key);
+}
+
 // --- TShape
 
 TShape::TShape(QWidget* parent, int left, int top, int width, int height) : QWidget(parent) {
@@ -134,14 +144,19 @@ void TShape::paintEvent(QPaintEvent*) {
 
 // --- TStringGrid
 
+constexpr const char* OriginalTextProperty = "halvorneOriginalText";
+
 // The in-place editor: a plain line edit whose text reaches the cell at every keystroke.
+// Tab leaves the grid, Escape puts back the text the cell had when the edit began.
 class TGridEditor : public QStyledItemDelegate {
 public:
     explicit TGridEditor(TStringGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
+        // What Escape puts back: the cell follows every keystroke, so the model keeps no old text.
+        editor->setProperty(OriginalTextProperty, index.data(Qt::EditRole).toString());
         connect(editor, &QLineEdit::textEdited, this, [this, editor] {
             emit const_cast<TGridEditor*>(this)->commitData(editor);
         });
@@ -154,6 +169,13 @@ protected:
         auto* editor = qobject_cast<QLineEdit*>(object);
         if (editor && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape) {
+                const QString original = editor->property(OriginalTextProperty).toString();
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+                Grid->SetCell(Grid->currentColumn(), Grid->currentRow(), original);
+                Grid->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
             if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
                 // Tab leaves the grid as it does without an editor, keeping what was typed.
                 const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
@@ -357,6 +379,18 @@ void TStringGrid::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     QTableWidget::mouseReleaseEvent(event);
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // Delete empties the selected cells (never a heading), as typing over them would.
+        for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+            if (!IsFixed(index.column(), index.row())) SetCell(index.column(), index.row(), QString());
+        }
+        event->accept();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -75,10 +75,16 @@ private:
 class TButton : public QPushButton {
 public:
     TButton(QWidget* parent, int left, int top, int width, int height, const QString& caption);
-    void SetCaption(const QString& caption) { setText(caption); }
+    void SetCaption(const QString& caption);
     QString Caption() const { return text(); }
+    // A key that presses the button from anywhere in its window; it stays through changes
+    // of the caption (which would otherwise put the caption's mnemonic in its place).
+    void SetKey(const QKeySequence& key);
 
     std::function<void()> OnClick;
+
+private:
+    QKeySequence Key;
 };
 
 // A colour swatch: filled with its colour inside a one-pixel black outline.
@@ -100,8 +106,9 @@ class TGridEditor;
 // A grid of text cells whose first row and first column are fixed headings; the first
 // column stays in place while the others scroll under it. OnClick runs once for each user
 // action that selects a cell: a mouse click on an ordinary cell (new or already current)
-// or a move with the keys. The cell texts follow the in-place editor as the user types.
-// Columns are widened by dragging the line at their right in the first row.
+// or a move with the keys. The cell texts follow the in-place editor as the user types;
+// Escape puts back what the cell held before, Delete empties the selected cells. Columns
+// are widened by dragging the line at their right in the first row.
 class TStringGrid : public QTableWidget {
 public:
     TStringGrid(QWidget* parent, int left, int top, int width, int height, int colCount, int rowCount);
@@ -126,6 +133,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QKeySequence>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -167,6 +168,16 @@ void TForm1::BuildMenu() {
     bind(Maximise2, &TForm1::Maximise2Click);
     bind(Normal1, &TForm1::Normal1Click);
     bind(Exit1, &TForm1::Exit1Click);
+    // The desktop's usual keys, or the common ones where the desktop names none.
+    const auto keys = [](QAction* action, QKeySequence::StandardKey key, const QKeySequence& otherwise) {
+        const QList<QKeySequence> standard = QKeySequence::keyBindings(key);
+        action->setShortcuts(standard.isEmpty() ? QList<QKeySequence>{otherwise} : standard);
+    };
+    keys(Save1, QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S));
+    keys(SaveAs1, QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    keys(Load1, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O));
+    keys(Print1, QKeySequence::Print, QKeySequence(Qt::CTRL | Qt::Key_P));
+    keys(Exit1, QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
     SetMenuBar(MainMenu1);
 }
 

@@ -1,6 +1,7 @@
 #include "unit3.h"
 
 #include <QEvent>
+#include <QKeySequence>
 #include <QPainter>
 #include <QPalette>
 
@@ -95,6 +96,9 @@ TForm3::TForm3() {
     Button1 = new TButton(c, 184, 440, 177, 25, QStringLiteral("Close"));
     Button3 = new TButton(c, 360, 440, 177, 25, QStringLiteral("Print Statistics"));
     Button6 = new TButton(c, 8, 472, 89, 25, QStringLiteral("Day Chart"));
+    // Play/Pause by key from wherever the focus stands (Space presses the focused button).
+    Button4->SetKey(QKeySequence(Qt::Key_F5));
+    Button4->setToolTip(QStringLiteral("Start the run, or pause it (F5)"));
     Button4->OnClick = [this] { Button4Click(); };
     Button5->OnClick = [this] { Button5Click(); };
     Button1->OnClick = [this] { Button1Click(); };

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The windows by keyboard: Tab and Shift+Tab through every control in tab order, the grid
-// taking the focus once, and the interval scroll bar moved with the arrow keys.
+// taking the focus once, the interval scroll bar moved with the arrow keys, the menu
+// commands' shortcuts, Play/Pause by F5 wherever the focus stands, and Escape and Delete
+// in the demand grid.
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -98,6 +102,95 @@ private slots:
         QTest::keyClick(Form3->ScrollBar1, Qt::Key_Left);
         QTest::keyClick(Form3->ScrollBar1, Qt::Key_Left);
         QCOMPARE(Form3->Timer1->Interval(), 399);
+    }
+
+    // The desktop's standard keys for Save, Save As, Load, Print and Exit (the usual ones
+    // where it names none), each running its command from wherever the focus stands.
+    void menuShortcuts() {
+        TProgramFixture program;
+        const auto standard = [](QKeySequence::StandardKey key, QKeySequence otherwise) {
+            const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+            return keys.isEmpty() ? QList<QKeySequence>{otherwise} : keys;
+        };
+        QCOMPARE(Form1->Save1->shortcuts(), standard(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
+        QCOMPARE(Form1->SaveAs1->shortcuts(),
+                 standard(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
+        QCOMPARE(Form1->Load1->shortcuts(), standard(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
+        QCOMPARE(Form1->Print1->shortcuts(), standard(QKeySequence::Print, QKeySequence(Qt::CTRL | Qt::Key_P)));
+        QCOMPARE(Form1->Exit1->shortcuts(), standard(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
+
+        const auto press = [](QAction* action) {
+            const QKeySequence key = action->shortcuts().value(0);
+            QVERIFY(!key.isEmpty());
+            QTest::keySequence(QApplication::focusWidget(), key);
+        };
+        press(Form1->Save1);  // no name yet: asks for one
+        QCOMPARE(program.Dialogs.SaveStates.size(), 1);
+        Form1->Edit3->setFocus();
+        press(Form1->SaveAs1);
+        QCOMPARE(program.Dialogs.SaveStates.size(), 2);
+        press(Form1->Load1);
+        QCOMPARE(program.Dialogs.OpenStates.size(), 1);
+        press(Form1->Print1);
+        QCOMPARE(program.Printer.JobsEnded, 1);
+        press(Form1->Exit1);
+        QCOMPARE(program.EndRequests, 1);
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
+    }
+
+    // F5 is Play/Pause whatever has the focus, said in the tooltip and given to assistive
+    // technology as the button's key binding; it stays when the caption changes.
+    void playPauseKey() {
+        TProgramFixture program;
+        Form1->RunSimulation1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(Form3));
+        QVERIFY(Form3->Button4->toolTip().contains(QStringLiteral("F5")));
+        const auto binding = [] {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Form3->Button4);
+            return face->actionInterface()->keyBindingsForAction(QAccessibleActionInterface::pressAction());
+        };
+        QCOMPARE(binding(), QStringList{QStringLiteral("F5")});
+
+        Form3->StringGrid2->setFocus();
+        QTest::keyClick(Form3->StringGrid2, Qt::Key_F5);
+        QTRY_COMPARE(Form3->Button4->Caption(), QStringLiteral("Pause"));
+        QVERIFY(Form3->Timer1->Enabled());
+        QCOMPARE(binding(), QStringList{QStringLiteral("F5")});
+        Form3->ScrollBar1->setFocus();
+        QTest::keyClick(Form3->ScrollBar1, Qt::Key_F5);
+        QTRY_COMPARE(Form3->Button4->Caption(), QStringLiteral("Play"));
+        QVERIFY(Form3->PauseRequested);
+        QCOMPARE(Form3->ScrollBar1->Position(), 400);
+        Form3->Button1Click();
+    }
+
+    // Escape puts back what the cell held when the edit began; Delete empties the selected
+    // cells, never a heading.
+    void escapeAndDeleteInTheGrid() {
+        TProgramFixture program;
+        TStringGrid* grid = Form1->StringGrid1;
+        grid->SetCell(2, 1, QStringLiteral("40"));
+        grid->setCurrentCell(1, 2);
+        QTest::keyClick(grid, Qt::Key_7);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_5);
+        QCOMPARE(grid->Cell(2, 1), QStringLiteral("75"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(grid->Cell(2, 1), QStringLiteral("40"));
+        QCOMPARE(QApplication::focusWidget(), grid);
+
+        grid->setCurrentCell(1, 3);
+        QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        for (int col = 3; col <= 4; ++col) {
+            for (int row = 1; row <= 2; ++row) QCOMPARE(grid->Cell(col, row), QString());
+        }
+        QCOMPARE(grid->Cell(2, 1), QStringLiteral("40"));
+        QCOMPARE(grid->Cell(5, 1), QStringLiteral("0"));
+        QCOMPARE(grid->Cell(3, 0), QStringLiteral("3"));
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
     }
 };
 

@@ -115,6 +115,10 @@ def main():
     one(simulation, pyatspi.ROLE_TABLE, "Vehicles on the road")
     one(simulation, pyatspi.ROLE_TABLE, "People waiting")
     one(simulation, pyatspi.ROLE_SCROLL_BAR, "Timer Interval :")
+    play = one(simulation, pyatspi.ROLE_PUSH_BUTTON, "Play")
+    if play:
+        binding = play.queryAction().getKeyBinding(0)
+        check(binding == "F5", f"Play's key binding is {binding!r}")
 
     press(one(simulation, pyatspi.ROLE_PUSH_BUTTON, "Close"))
     main_window = wait_for("the main window again", lambda: window(app, "Halvorne Simulation"))
