@@ -9,6 +9,10 @@
 
 namespace {
 
+// The engine is written once for any random source. Through the interface every draw is a
+// call, so tests script them and see each range; the program's generator is a final type,
+// whose draws are read inline from its block.
+
 // Parameters outside their ranges may reach the engine from a loaded file: the
 // arithmetic runs in 64 bits and positions saturate, so nothing overflows.
 int32_t Saturate(int64_t v) {
@@ -17,13 +21,15 @@ int32_t Saturate(int64_t v) {
 }
 
 // One vehicle's step for the minute: MoveForward - MoveVariation + Random(2 MoveVariation + 1).
-int64_t DrawStep(const TSimParams& params, TRandomSource& random) {
+template <class TSource>
+int64_t DrawStep(const TSimParams& params, TSource& random) {
     const int64_t spread = 2 * static_cast<int64_t>(params.MoveVariation) + 1;
     const auto n = static_cast<uint32_t>(std::clamp<int64_t>(spread, 1, 0xFFFFFFFFLL));
     return static_cast<int64_t>(params.MoveForward) - params.MoveVariation + random.Random(n);
 }
 
-void MoveVehicles(TSimState& state, const TSimParams& params, TRandomSource& random) {
+template <class TSource>
+void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
     TVehicle* v = state.Vehicles.Data();
     const int32_t last = state.LastVehicle;
     const auto mid = static_cast<int64_t>(RoundHalfEven(params.RoadLength / 2.0));
@@ -45,59 +51,8 @@ void MoveVehicles(TSimState& state, const TSimParams& params, TRandomSource& ran
     for (++i; i <= last; ++i) DrawStep(params, random);
 }
 
-}  // namespace
-
-TVehicle& TVehicleTable::Append(int32_t count) {
-    if (Head + static_cast<size_t>(count) == Slots.size()) {
-        std::memmove(Slots.data(), Slots.data() + Head, static_cast<size_t>(count) * sizeof(TVehicle));
-        Head = 0;
-    }
-    return Slots[Head + static_cast<size_t>(count)];
-}
-
-void TVehicleTable::RemoveLead(int32_t count) {
-    Head = count > 1 ? Head + 1 : 0;
-}
-
-void ResetSimulation(TSimState& state) {
-    state.Hour = 0;
-    state.Minute = 0;
-    state.LastVehicle = -1;
-    state.LastPerson = -1;
-    state.LorryCount = 0;
-    state.BusCount = 0;
-    state.CarCount = 0;
-    state.CrossingCountdown = -1;
-    state.Stats = TSimStats{};
-    state.TurnedAwayVehicles = 0;
-    state.TurnedAwayPeople = 0;
-}
-
-bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                    TRandomSource& random, TMinuteReport* report) {
-    if (report) {
-        std::vector<int32_t>* const times = report->LeavingTimes;
-        *report = TMinuteReport{};
-        report->LeavingTimes = times;
-        if (times) times->clear();
-    }
-    bool endOfDay = false;
-    state.Minute += 1;
-    if (state.Minute == 60) {
-        state.Minute = 0;
-        state.Hour += 1;
-        endOfDay = state.Hour == 24;
-    }
-    VehicleMinute(state, params, schedule, random, report);
-    PedestrianMinute(state, params, schedule, random, report);
-    return endOfDay;
-}
-
-const THourDemand& DemandForHour(const TDaySchedule& schedule, int32_t hour) {
-    return schedule[static_cast<size_t>(std::clamp(hour, 0, 23))];
-}
-
-int64_t ArrivalCount(int32_t demandPerHour, TRandomSource& random) {
+template <class TSource>
+int64_t ArrivalCountOf(int32_t demandPerHour, TSource& random) {
     const double r = RoundHalfEven(demandPerHour * 100.0 / 60.0);
     const uint32_t draw = random.Random(100);
     if (r < 1) return 0;  // no arrival: the loop does not run and no draw is below r
@@ -107,8 +62,8 @@ int64_t ArrivalCount(int32_t demandPerHour, TRandomSource& random) {
     const double rest = r - 100.0 * static_cast<double>(hundreds);
     return hundreds + (draw < rest ? 1 : 0);
 }
-
-void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random) {
+template <class TSource>
+void AddVehicleOf(TSimState& state, const TSimParams& params, TSource& random) {
     if (state.LastVehicle + 1 >= VehicleCapacity) {  // a full table turns the arrival away
         state.TurnedAwayVehicles += 1;
         return;
@@ -129,15 +84,15 @@ void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& rando
     state.LastVehicle += 1;
     v = TVehicle{kind, 0, 0};
 }
-
-void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                   TRandomSource& random, TMinuteReport* report) {
+template <class TSource>
+void VehicleMinuteOf(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                   TSource& random, TMinuteReport* report) {
     // 1. Arrivals; those that find the table full are turned away without a kind draw.
     const std::array<int32_t, 3> enteredBefore = {state.CarCount, state.BusCount, state.LorryCount};
-    const int64_t arrivals = ArrivalCount(DemandForHour(schedule, state.Hour).Cars, random);
+    const int64_t arrivals = ArrivalCountOf(DemandForHour(schedule, state.Hour).Cars, random);
     const int64_t room = VehicleCapacity - (static_cast<int64_t>(state.LastVehicle) + 1);
     const int64_t entering = std::min(arrivals, room);
-    for (int64_t k = 0; k < entering; ++k) AddVehicle(state, params, random);
+    for (int64_t k = 0; k < entering; ++k) AddVehicleOf(state, params, random);
     state.TurnedAwayVehicles += arrivals - entering;
 
     // 2. Road statistics, after the arrivals and before any movement.
@@ -206,19 +161,10 @@ void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedul
     }
 }
 
-void AddPerson(TSimState& state, const TSimParams& params) {
-    if (state.LastPerson + 1 >= PeopleCapacity) {
-        state.TurnedAwayPeople += 1;
-        return;
-    }
-    state.LastPerson += 1;
-    state.WaitTimes[static_cast<size_t>(state.LastPerson)] = 0;
-    if (state.LastPerson == 1) state.CrossingCountdown = params.CrossingTime;
-}
-
-void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
-                      TRandomSource& random, TMinuteReport* report) {
-    const int64_t arrivals = ArrivalCount(DemandForHour(schedule, state.Hour).People, random);
+template <class TSource>
+void PedestrianMinuteOf(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                      TSource& random, TMinuteReport* report) {
+    const int64_t arrivals = ArrivalCountOf(DemandForHour(schedule, state.Hour).People, random);
     const int64_t room = PeopleCapacity - (static_cast<int64_t>(state.LastPerson) + 1);
     const int64_t entering = std::min(arrivals, room);
     for (int64_t k = 0; k < entering; ++k) AddPerson(state, params);
@@ -246,9 +192,98 @@ void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySche
     }
 }
 
+template <class TSource>
+bool SimulationTickOf(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                    TSource& random, TMinuteReport* report) {
+    if (report) {
+        std::vector<int32_t>* const times = report->LeavingTimes;
+        *report = TMinuteReport{};
+        report->LeavingTimes = times;
+        if (times) times->clear();
+    }
+    bool endOfDay = false;
+    state.Minute += 1;
+    if (state.Minute == 60) {
+        state.Minute = 0;
+        state.Hour += 1;
+        endOfDay = state.Hour == 24;
+    }
+    VehicleMinuteOf(state, params, schedule, random, report);
+    PedestrianMinuteOf(state, params, schedule, random, report);
+    return endOfDay;
+}
+
+}  // namespace
+
+TVehicle& TVehicleTable::Append(int32_t count) {
+    if (Head + static_cast<size_t>(count) == Slots.size()) {
+        std::memmove(Slots.data(), Slots.data() + Head, static_cast<size_t>(count) * sizeof(TVehicle));
+        Head = 0;
+    }
+    return Slots[Head + static_cast<size_t>(count)];
+}
+
+void TVehicleTable::RemoveLead(int32_t count) {
+    Head = count > 1 ? Head + 1 : 0;
+}
+
+void ResetSimulation(TSimState& state) {
+    state.Hour = 0;
+    state.Minute = 0;
+    state.LastVehicle = -1;
+    state.LastPerson = -1;
+    state.LorryCount = 0;
+    state.BusCount = 0;
+    state.CarCount = 0;
+    state.CrossingCountdown = -1;
+    state.Stats = TSimStats{};
+    state.TurnedAwayVehicles = 0;
+    state.TurnedAwayPeople = 0;
+}
+
+const THourDemand& DemandForHour(const TDaySchedule& schedule, int32_t hour) {
+    return schedule[static_cast<size_t>(std::clamp(hour, 0, 23))];
+}
+
+void AddPerson(TSimState& state, const TSimParams& params) {
+    if (state.LastPerson + 1 >= PeopleCapacity) {
+        state.TurnedAwayPeople += 1;
+        return;
+    }
+    state.LastPerson += 1;
+    state.WaitTimes[static_cast<size_t>(state.LastPerson)] = 0;
+    if (state.LastPerson == 1) state.CrossingCountdown = params.CrossingTime;
+}
+
 int64_t PositionSum(const TSimState& state) {
     int64_t sum = 0;
     const TVehicle* v = state.Vehicles.Data();
     for (int32_t i = 0; i <= state.LastVehicle; ++i) sum += v[i].Position;
     return sum;
 }
+
+bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                    TRandomSource& random, TMinuteReport* report) {
+    return SimulationTickOf(state, params, schedule, random, report);
+}
+
+bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                    TMersenneRandom& random, TMinuteReport* report) {
+    return SimulationTickOf(state, params, schedule, random, report);
+}
+
+void VehicleMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                   TRandomSource& random, TMinuteReport* report) {
+    VehicleMinuteOf(state, params, schedule, random, report);
+}
+
+void AddVehicle(TSimState& state, const TSimParams& params, TRandomSource& random) {
+    AddVehicleOf(state, params, random);
+}
+
+void PedestrianMinute(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                      TRandomSource& random, TMinuteReport* report) {
+    PedestrianMinuteOf(state, params, schedule, random, report);
+}
+
+int64_t ArrivalCount(int32_t demandPerHour, TRandomSource& random) { return ArrivalCountOf(demandPerHour, random); }

@@ -14,6 +14,9 @@ void ResetSimulation(TSimState& state);
 // and then tells what the minute did; it changes neither the draws nor the results.
 bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
                     TRandomSource& random, TMinuteReport* report = nullptr);
+// The same with the program's generator, whose draws are read without a call each.
+bool SimulationTick(TSimState& state, const TSimParams& params, const TDaySchedule& schedule,
+                    TMersenneRandom& random, TMinuteReport* report = nullptr);
 
 // The two halves of a tick. Each sets its own fields of `report` (the road fields belong
 // to the vehicle minute) and appends to its LeavingTimes.
