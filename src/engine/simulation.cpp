@@ -20,13 +20,57 @@ int32_t Saturate(int64_t v) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-// One vehicle's step for the minute: MoveForward - MoveVariation + Random(2 MoveVariation + 1).
+// A vehicle's step for the minute: MoveForward - MoveVariation + Random(2 MoveVariation + 1).
+struct TStepRule {
+    explicit TStepRule(const TSimParams& params)
+        : Least(static_cast<int64_t>(params.MoveForward) - params.MoveVariation),
+          Range(static_cast<uint32_t>(
+              std::clamp<int64_t>(2 * static_cast<int64_t>(params.MoveVariation) + 1, 1, 0xFFFFFFFFLL))) {}
+    int64_t Least;   // the smallest step
+    uint32_t Range;  // the number of possible steps, the draw's N
+};
+
+// The steps of a minute's vehicles, front to back: through the interface, one call each.
 template <class TSource>
-int64_t DrawStep(const TSimParams& params, TSource& random) {
-    const int64_t spread = 2 * static_cast<int64_t>(params.MoveVariation) + 1;
-    const auto n = static_cast<uint32_t>(std::clamp<int64_t>(spread, 1, 0xFFFFFFFFLL));
-    return static_cast<int64_t>(params.MoveForward) - params.MoveVariation + random.Random(n);
-}
+class TStepDraws {
+public:
+    TStepDraws(TSource& random, const TStepRule& rule) : Random(random), Rule(rule) {}
+    int64_t Next() { return Rule.Least + Random.Random(Rule.Range); }
+    void Finish() {}
+
+private:
+    TSource& Random;
+    TStepRule Rule;
+};
+
+// With the program's generator, straight from its block of outputs: the place in the block
+// stays in a register instead of going through the generator at every draw.
+template <>
+class TStepDraws<TMersenneRandom> {
+public:
+    TStepDraws(TMersenneRandom& random, const TStepRule& rule) : Random(random), Rule(rule) { Load(); }
+    int64_t Next() {
+        if (At == End) {
+            Random.Skip(static_cast<size_t>(End - Start));
+            Load();
+        }
+        return Rule.Least + TMersenneRandom::Scale(*At++, Rule.Range);
+    }
+    // Hands the place reached back to the generator; called once, after the last draw.
+    void Finish() { Random.Skip(static_cast<size_t>(At - Start)); }
+
+private:
+    void Load() {
+        const auto ahead = Random.Ahead();
+        Start = At = ahead.data();
+        End = Start + ahead.size();
+    }
+    TMersenneRandom& Random;
+    TStepRule Rule;
+    const uint32_t* Start = nullptr;
+    const uint32_t* At = nullptr;
+    const uint32_t* End = nullptr;
+};
 
 template <class TSource>
 void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
@@ -36,11 +80,12 @@ void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
     const bool crossing = state.CrossingActive;
 
     if (crossing && v[0].Position <= mid) return;  // the lead stops, and everyone with it
-    v[0].Position = Saturate(v[0].Position + DrawStep(params, random));
+    TStepDraws<TSource> steps(random, TStepRule(params));
+    v[0].Position = Saturate(v[0].Position + steps.Next());
 
     int32_t i = 1;
     for (; i <= last; ++i) {
-        const int64_t step = DrawStep(params, random);
+        const int64_t step = steps.Next();
         const int64_t pos = v[i].Position;
         if (crossing && pos <= mid && step > mid - pos) break;  // held, with all behind it
         const int64_t gap = static_cast<int64_t>(v[i - 1].Position) - pos - VehicleLength[v[i].Kind] - 10;
@@ -48,7 +93,8 @@ void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
         v[i].Position = Saturate(pos + move);
     }
     // The held ones still draw their steps.
-    for (++i; i <= last; ++i) DrawStep(params, random);
+    for (++i; i <= last; ++i) steps.Next();
+    steps.Finish();
 }
 
 template <class TSource>
