@@ -5,8 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "rounding.h"
-
 namespace {
 
 // The engine is written once for any random source. Through the interface every draw is a
@@ -18,6 +16,12 @@ namespace {
 int32_t Saturate(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+}
+
+// RoadLength / 2 rounded, ties to even, in integers: an odd length goes to the even neighbour.
+int64_t Midpoint(int32_t roadLength) {
+    const int64_t half = roadLength >> 1;  // rounded down, also below 0
+    return (roadLength & 1) ? half + (half & 1) : half;
 }
 
 // A vehicle's step for the minute: MoveForward - MoveVariation + Random(2 MoveVariation + 1).
@@ -76,7 +80,7 @@ template <class TSource>
 void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
     TVehicle* v = state.Vehicles.Data();
     const int32_t last = state.LastVehicle;
-    const auto mid = static_cast<int64_t>(RoundHalfEven(params.RoadLength / 2.0));
+    const int64_t mid = Midpoint(params.RoadLength);
     const bool crossing = state.CrossingActive;
 
     if (crossing && v[0].Position <= mid) return;  // the lead stops, and everyone with it
@@ -99,15 +103,18 @@ void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
 
 template <class TSource>
 int64_t ArrivalCountOf(int32_t demandPerHour, TSource& random) {
-    const double r = RoundHalfEven(demandPerHour * 100.0 / 60.0);
+    // R := D * 100 / 60 rounded, ties to even, in integers: 5D/3 never lies halfway between
+    // two integers, so R = floor((10D + 3) / 6); below 0, any R under 1 means no arrival.
+    const int64_t r = (10 * static_cast<int64_t>(demandPerHour) + 3) / 6;
     const uint32_t draw = random.Random(100);
     if (r < 1) return 0;  // no arrival: the loop does not run and no draw is below r
     // The whole hundreds above the first as certain arrivals, then one more by chance:
     // the loop "while r > 100: r -= 100, one arrival", counted at once.
-    const auto hundreds = static_cast<int64_t>((r - 1) / 100);
-    const double rest = r - 100.0 * static_cast<double>(hundreds);
+    const int64_t hundreds = (r - 1) / 100;
+    const int64_t rest = r - 100 * hundreds;
     return hundreds + (draw < rest ? 1 : 0);
 }
+
 template <class TSource>
 void AddVehicleOf(TSimState& state, const TSimParams& params, TSource& random) {
     if (state.LastVehicle + 1 >= VehicleCapacity) {  // a full table turns the arrival away

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -41,6 +42,31 @@ TEST(ArrivalRule, MatchesTheWorkedTable) {
         TScriptedRandom random{c.draw};
         EXPECT_EQ(ArrivalCount(c.demand, random), c.arrivals) << "demand " << c.demand << " draw " << c.draw;
         EXPECT_EQ(random.Ranges, std::vector<uint32_t>{100});
+    }
+}
+
+TEST(ArrivalRule, AgreesWithTheRealNumberRuleForAnyDemand) {
+    // R := D * 100 / 60 rounded half to even as a real number, the loop written out.
+    const auto byReals = [](int32_t demand, uint32_t draw) {
+        double r = std::nearbyint(demand * 100.0 / 60.0);
+        int64_t arrivals = 0;
+        if (r > 100) {
+            const double whole = std::floor((r - 1) / 100);  // the loop's count, at once
+            arrivals += static_cast<int64_t>(whole);
+            r -= 100 * whole;
+        }
+        return arrivals + (draw < r ? 1 : 0);
+    };
+    std::vector<int32_t> demands;
+    for (int32_t d = -3000; d <= 300000; d += (d < 3000 ? 1 : 97)) demands.push_back(d);
+    for (const int32_t d : {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max() - 1,
+                            std::numeric_limits<int32_t>::min(), 1288490188, 1288490189})
+        demands.push_back(d);
+    for (const int32_t d : demands) {
+        for (const uint32_t draw : {0u, 1u, 33u, 66u, 67u, 99u}) {
+            TScriptedRandom random{draw};
+            ASSERT_EQ(ArrivalCount(d, random), byReals(d, draw)) << "demand " << d << ", draw " << draw;
+        }
     }
 }
 
@@ -120,6 +146,27 @@ TEST(VehicleMinute, MidpointRoundsHalfToEven) {
             TScriptedRandom random{0, StepDraw(80)};
             VehicleMinute(s, params, schedule, random);
             EXPECT_EQ(s.Vehicles[0].Position, offset ? c.atMid + 81 : c.atMid) << "road " << c.road;
+        }
+    }
+}
+
+TEST(VehicleMinute, MidpointOfAnyRoadLength) {
+    // Out of range too: a lead on the midpoint is held (only the arrival draw is made), one
+    // a unit beyond it draws its step.
+    struct Case { int32_t road; int32_t mid; };
+    const Case cases[] = {{-5, -2}, {-3, -2}, {-2, -1}, {-1, 0}, {0, 0}, {1, 0}, {3, 2},
+                          {std::numeric_limits<int32_t>::max(), 1073741824},
+                          {std::numeric_limits<int32_t>::min(), -1073741824}};
+    for (const Case c : cases) {
+        TSimParams params;
+        params.RoadLength = c.road;
+        TDaySchedule schedule{};
+        for (const int32_t offset : {0, 1}) {
+            TSimState s = StateWith({{vkCar, c.mid + offset, 1}});
+            s.CrossingActive = true;
+            TScriptedRandom random{0, StepDraw(80)};
+            VehicleMinute(s, params, schedule, random);
+            EXPECT_EQ(random.Ranges.size(), offset ? 2u : 1u) << "road " << c.road << ", offset " << offset;
         }
     }
 }
