@@ -76,29 +76,55 @@ private:
     const uint32_t* End = nullptr;
 };
 
+// What the pass over the road sums up.
+struct TRoadSums {
+    int32_t TotalLength = 0;  // of the vehicles on the road, which movement does not change
+    int64_t PositionSum = 0;  // after the movement
+};
+
+// Movement and each vehicle's minute on the road (steps 4 and 5), in one pass over the road
+// that also sums it up.
 template <class TSource>
-void MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
+TRoadSums MoveVehicles(TSimState& state, const TSimParams& params, TSource& random) {
     TVehicle* v = state.Vehicles.Data();
     const int32_t last = state.LastVehicle;
     const int64_t mid = Midpoint(params.RoadLength);
     const bool crossing = state.CrossingActive;
+    TRoadSums sums;
+    const auto minuteOnRoad = [&sums](TVehicle& w) {
+        w.TimeOnRoad += 1;
+        sums.TotalLength += VehicleLength[w.Kind];
+        sums.PositionSum += w.Position;
+    };
 
-    if (crossing && v[0].Position <= mid) return;  // the lead stops, and everyone with it
+    if (crossing && v[0].Position <= mid) {  // the lead stops, and everyone with it
+        for (int32_t i = 0; i <= last; ++i) minuteOnRoad(v[i]);
+        return sums;
+    }
     TStepDraws<TSource> steps(random, TStepRule(params));
     v[0].Position = Saturate(v[0].Position + steps.Next());
+    minuteOnRoad(v[0]);
 
     int32_t i = 1;
     for (; i <= last; ++i) {
         const int64_t step = steps.Next();
         const int64_t pos = v[i].Position;
         if (crossing && pos <= mid && step > mid - pos) break;  // held, with all behind it
-        const int64_t gap = static_cast<int64_t>(v[i - 1].Position) - pos - VehicleLength[v[i].Kind] - 10;
-        const int64_t move = std::max<int64_t>(std::min(step, gap), 0);
-        v[i].Position = Saturate(pos + move);
+        // The gap rule, move := max(min(step, gap), 0) with gap := ahead - pos - length - 10,
+        // as a new position. It never passes the vehicle ahead, so it needs no saturation.
+        const int64_t limit = static_cast<int64_t>(v[i - 1].Position) - VehicleLength[v[i].Kind] - 10;
+        v[i].Position = static_cast<int32_t>(std::max(std::min(pos + step, limit), pos));
+        minuteOnRoad(v[i]);
     }
-    // The held ones still draw their steps.
-    for (++i; i <= last; ++i) steps.Next();
+    if (i <= last) {  // held at i: it and those behind stay, and still draw their steps
+        minuteOnRoad(v[i]);
+        for (++i; i <= last; ++i) {
+            steps.Next();
+            minuteOnRoad(v[i]);
+        }
+    }
     steps.Finish();
+    return sums;
 }
 
 template <class TSource>
@@ -148,12 +174,15 @@ void VehicleMinuteOf(TSimState& state, const TSimParams& params, const TDaySched
     for (int64_t k = 0; k < entering; ++k) AddVehicleOf(state, params, random);
     state.TurnedAwayVehicles += arrivals - entering;
 
-    // 2. Road statistics, after the arrivals and before any movement.
-    TSimStats& stats = state.Stats;
+    // 4. and 5. Movement and the minute on the road; the same pass sums the vehicle lengths
+    // for step 2 (movement does not change them, and nothing reads the statistics between).
     const int32_t n = state.LastVehicle + 1;
-    const TVehicle* v = state.Vehicles.Data();
-    int32_t totalLength = 0;
-    for (int32_t i = 0; i < n; ++i) totalLength += VehicleLength[v[i].Kind];
+    const TRoadSums road = n > 0 ? MoveVehicles(state, params, random) : TRoadSums{};
+    int32_t totalLength = road.TotalLength;
+    int64_t positionSum = road.PositionSum;
+
+    // 2. Road statistics, as the road stood after the arrivals and before any movement.
+    TSimStats& stats = state.Stats;
     if (n > stats.MaxVehiclesOnRoad) stats.MaxVehiclesOnRoad = n;
     stats.AvgVehiclesOnRoad = (n + stats.AvgVehiclesOnRoad) / 2;
     if (totalLength > stats.MaxTotalLength) stats.MaxTotalLength = totalLength;
@@ -174,16 +203,9 @@ void VehicleMinuteOf(TSimState& state, const TSimParams& params, const TDaySched
     }
 
     // 3. An empty road ends the minute, and CrossingActive keeps its value.
-    if (state.LastVehicle == -1) return;
+    if (n == 0) return;
 
-    // 4. to 6. Movement, time on the road, the crossing has held its one minute.
-    MoveVehicles(state, params, random);
-    TVehicle* w = state.Vehicles.Data();
-    int64_t positionSum = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        w[i].TimeOnRoad += 1;
-        positionSum += w[i].Position;
-    }
+    // 6. The crossing has held the traffic for its one minute.
     const bool held = state.CrossingActive;
     state.CrossingActive = false;
 
