@@ -40,6 +40,10 @@ class TStepDraws {
 public:
     TStepDraws(TSource& random, const TStepRule& rule) : Random(random), Rule(rule) {}
     int64_t Next() { return Rule.Least + Random.Random(Rule.Range); }
+    // Draws `count` steps whose values are not needed.
+    void Pass(int64_t count) {
+        for (; count > 0; --count) Random.Random(Rule.Range);
+    }
     void Finish() {}
 
 private:
@@ -59,6 +63,12 @@ public:
             Load();
         }
         return Rule.Least + TMersenneRandom::Scale(*At++, Rule.Range);
+    }
+    // Only moves the generator on: the values are not needed.
+    void Pass(int64_t count) {
+        Finish();
+        Random.Discard(static_cast<uint64_t>(count));
+        Load();
     }
     // Hands the place reached back to the generator; called once, after the last draw.
     void Finish() { Random.Skip(static_cast<size_t>(At - Start)); }
@@ -105,23 +115,35 @@ TRoadSums MoveVehicles(TSimState& state, const TSimParams& params, TSource& rand
     v[0].Position = Saturate(v[0].Position + steps.Next());
     minuteOnRoad(v[0]);
 
+    // Whether the crossing could hold a follower standing at `pos` this minute.
+    const TStepRule rule(params);
+    const int64_t longestStep = rule.Least + rule.Range - 1;
+    const auto mayBeHeld = [&](int64_t pos) { return crossing && pos <= mid && longestStep > mid - pos; };
+
     int32_t i = 1;
-    for (; i <= last; ++i) {
+    while (i <= last) {
         const int64_t step = steps.Next();
         const int64_t pos = v[i].Position;
         if (crossing && pos <= mid && step > mid - pos) break;  // held, with all behind it
         // The gap rule, move := max(min(step, gap), 0) with gap := ahead - pos - length - 10,
         // as a new position. It never passes the vehicle ahead, so it needs no saturation.
         const int64_t limit = static_cast<int64_t>(v[i - 1].Position) - VehicleLength[v[i].Kind] - 10;
-        v[i].Position = static_cast<int32_t>(std::max(std::min(pos + step, limit), pos));
+        const int64_t moved = std::max(std::min(pos + step, limit), pos);
+        v[i].Position = static_cast<int32_t>(moved);
         minuteOnRoad(v[i]);
+        ++i;
+        // A follower that stays put leaves the next one, if it stands at the same position, a
+        // negative gap: that one stays too, and so on along the queue at the start of the road
+        // that high demand builds. They only draw their steps, unless one could be held.
+        if (moved == pos && !mayBeHeld(pos)) {
+            const int32_t from = i;
+            for (; i <= last && v[i].Position == pos; ++i) minuteOnRoad(v[i]);
+            steps.Pass(i - from);
+        }
     }
     if (i <= last) {  // held at i: it and those behind stay, and still draw their steps
-        minuteOnRoad(v[i]);
-        for (++i; i <= last; ++i) {
-            steps.Next();
-            minuteOnRoad(v[i]);
-        }
+        for (int32_t k = i; k <= last; ++k) minuteOnRoad(v[k]);
+        steps.Pass(last - i);
     }
     steps.Finish();
     return sums;

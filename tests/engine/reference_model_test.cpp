@@ -672,3 +672,30 @@ TEST(ReferenceModelAgainstEngine, FullQueueTurnsPeopleAway) {
 }
 
 }  // namespace
+
+TEST(ReferenceModelAgainstEngine, StoppingTrafficOutsideTheRanges) {
+    // Parameters a loaded file may bring: steps that can be 0 or negative make leads stand
+    // still or roll back, so jams form anywhere on the road, not only in the queue at its
+    // start; short roads and crossings bring holds into them.
+    const std::vector<TSimParams> corners = {
+        {10, 10, 0, 5, 300, 2},  {0, 50, 3, 10, 200, 1},  {20, 20, 8, 20, 600, 4},
+        {5, 5, 1, 2, 120, 3},    {0, 0, -2, 6, 400, 2},   {30, 30, 12, 12, 250, 0},
+    };
+    std::vector<TRunCase> cases;
+    uint32_t seed = 1807;
+    for (const TSimParams& params : corners) {
+        for (const int32_t cars : {200, 1000}) {
+            TRunCase c;
+            c.Name = "stopping traffic, cars " + std::to_string(cars);
+            c.Params = params;
+            for (size_t h = 0; h < 24; ++h) c.Schedule[h] = THourDemand{static_cast<int32_t>(40 * (h % 5)), cars};
+            c.Seed = seed++;
+            c.FirstDayTicks = 600;
+            c.CrossingActiveAtStart = seed % 2 == 0;
+            cases.push_back(c);
+        }
+    }
+    TRunTotals totals;
+    ExpectSameAsModel(cases, totals);
+    EXPECT_GT(totals.HeldMinutes, 100);
+}

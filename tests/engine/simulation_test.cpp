@@ -150,6 +150,24 @@ TEST(VehicleMinute, MidpointRoundsHalfToEven) {
     }
 }
 
+TEST(VehicleMinute, AStandingRowCanStillBeHeldByTheCrossing) {
+    // Steps -200 to 200 (a file out of range): the lead rolls back, the follower behind it is
+    // blocked and stands, the next at the same place would step beyond the midpoint (150) and
+    // is held, so the one behind them stays too although it has room.
+    TSimParams params;
+    params.MoveForward = 0;
+    params.MoveVariation = 200;
+    params.RoadLength = 300;
+    TDaySchedule schedule{};
+    TSimState s = StateWith({{vkCar, 160, 3}, {vkCar, 140, 3}, {vkCar, 140, 2}, {vkCar, 0, 1}});
+    s.CrossingActive = true;
+    const auto draw = [](int step) { return static_cast<uint32_t>(step + 200); };
+    TScriptedRandom random{0, draw(-10), draw(5), draw(50), draw(100)};
+    VehicleMinute(s, params, schedule, random);
+    EXPECT_EQ(Positions(s), (std::vector<int32_t>{150, 140, 140, 0}));
+    EXPECT_EQ(random.Left(), 0u);
+}
+
 TEST(VehicleMinute, MidpointOfAnyRoadLength) {
     // Out of range too: a lead on the midpoint is held (only the arrival draw is made), one
     // a unit beyond it draws its step.
