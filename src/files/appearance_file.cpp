@@ -8,16 +8,6 @@
 
 namespace {
 
-// The first `maxChars` characters of a UTF-8 text.
-std::string FirstChars(const std::string& text, size_t maxChars) {
-    size_t chars = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-        if (!continuation && chars++ == maxChars) return text.substr(0, i);
-    }
-    return text;
-}
-
 int32_t ReadIntegerLine(TWorkFile& file) {
     const std::string text = file.ReadLine();
     const auto value = IntegerTextValue(text);
@@ -70,7 +60,7 @@ void LoadAppearance(TWorkFile& file, TAppearanceRead& read, const std::string& f
     }
     read.FontColour = ReadIntegerLine(file);
     std::string name = file.ReadLine();
-    if (!name.empty()) read.FontName = FirstChars(name, FontNameMaxChars);
+    if (!name.empty()) read.FontName = FirstCharacters(name, FontNameMaxChars);
     read.FontSize = ReadIntegerLine(file);
     file.Close();
 }

@@ -4,11 +4,16 @@
 #include <cerrno>
 #include <cstring>
 
-TFileError::TFileError(const std::string& message, int line) : std::runtime_error(message), Line(line) {}
+TFileError::TFileError(const std::string& message, int line)
+    : std::runtime_error(message), Line(line), Text(message) {}
 
 TFileError NotValidIntegerError(const std::string& text, int line) {
     return TFileError("'" + text + "' is not a valid integer value", line);
 }
+
+TFileError NotRegularFileError(const std::string& path) { return TFileError("'" + path + "' is not a regular file."); }
+
+TFileError FolderError(const std::string& path) { return TFileError("'" + path + "' is a folder."); }
 
 std::string FileErrorMessage(int errorNumber) {
     switch (errorNumber) {

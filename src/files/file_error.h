@@ -20,11 +20,20 @@ class TFileError : public std::runtime_error {
 public:
     explicit TFileError(const std::string& message, int line = 0);
 
+    // The whole message; what() ends at a NUL byte that a quoted line may hold.
+    const std::string& Message() const { return Text; }
+
     int Line = 0;  // 1-based line of the file at which a read failed; 0 when not a read error
+
+private:
+    std::string Text;
 };
 
 // "'%s' is not a valid integer value" with `text` in place of %s.
 TFileError NotValidIntegerError(const std::string& text, int line = 0);
+// "'x' is not a regular file." and "'x' is a folder.", with the name as given.
+TFileError NotRegularFileError(const std::string& path);
+TFileError FolderError(const std::string& path);
 
 // The message for an errno value of a file operation ("File not found", "Disk full", ...).
 std::string FileErrorMessage(int errorNumber);

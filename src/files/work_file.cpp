@@ -8,6 +8,7 @@
 #include <random>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +63,58 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// Refuses what is not a regular file, by the name the user gave.
+void RequireRegularFile(const std::string& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode)) throw FolderError(path);
+    if (!S_ISREG(info.st_mode)) throw NotRegularFileError(path);
+}
+
+// Opens a regular file (or a link to one). It is looked at before it is opened, since
+// opening a device can do something of its own and opening a FIFO waits for a writer;
+// O_NONBLOCK keeps the open from waiting should the name change in between.
+int OpenRegularFile(const std::string& path, int flags) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw TFileError(FileErrorMessage(errno));
+    RequireRegularFile(path, info);
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw TFileError(FileErrorMessage(errno));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(info.st_mode)) throw FolderError(path);
+        throw NotRegularFileError(path);
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Standard input as it is (a pipe, a terminal or a file), on a descriptor of its own.
+int OpenStandardInput(const std::string& name) {
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw TFileError(FileErrorMessage(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw FolderError(name);
+    }
+    return fd;
+}
+
 }  // namespace
+
+TFileError LineTooLongError(const std::string& lineStart, int line) {
+    return TFileError("'" + FirstCharacters(lineStart, QuotedLineStart) + "...' is a line of more than " +
+                          std::to_string(MaxLineLength) + " characters.",
+                      line);
+}
+
+std::string FirstCharacters(const std::string& text, size_t count) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (!continuation && chars++ == count) return text.substr(0, i);
+    }
+    return text;
+}
 
 TWorkFile::TWorkFile(TPrinterDevice* printer) : Printer(printer) {}
 
@@ -75,14 +127,8 @@ int TWorkFile::Fault(TWriteStep step) const { return FaultHook ? FaultHook(step)
 void TWorkFile::OpenRead(const std::string& path) {
     Abort();
     if (path.empty()) throw TFileError(InvalidFilenameMessage);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw TFileError(FileErrorMessage(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        throw TFileError(FileErrorMessage(EISDIR));
-    }
-    Fd = fd;
+    const bool standardInput = StandardInputAllowed && (path == "-" || path == "/dev/stdin");
+    Fd = standardInput ? OpenStandardInput(path) : OpenRegularFile(path, O_RDONLY);
     Path = path;
     InBuffer.clear();
     InPos = 0;
@@ -109,19 +155,7 @@ void TWorkFile::OpenWrite(const std::string& path) {
     struct stat info {};
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) throw TFileError(FileErrorMessage(errno));
-    if (exists && S_ISDIR(info.st_mode)) throw TFileError(FileErrorMessage(EISDIR));
-    if (exists && !S_ISREG(info.st_mode)) {
-        // A device or pipe cannot be replaced: write into it as it is.
-        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) throw TFileError(FileErrorMessage(errno));
-        Fd = fd;
-        Path = path;
-        TargetPath = target;
-        TemporaryPath.clear();
-        OutBuffer.clear();
-        Mode = TMode::Writing;
-        return;
-    }
+    if (exists) RequireRegularFile(path, info);
     // Replacing must not get round a file that may not be written.
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         throw TFileError(FileErrorMessage(errno));
@@ -140,9 +174,7 @@ void TWorkFile::OpenWrite(const std::string& path) {
     if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
         // The folder refuses a file beside the target, but the target itself may be
         // written: it is overwritten in place at Close, which is not whole-file.
-        const int inPlace = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (inPlace < 0) throw TFileError(FileErrorMessage(errno));
-        Fd = inPlace;
+        Fd = OpenRegularFile(target, O_WRONLY | O_NOCTTY);
         Path = path;
         TargetPath = target;
         TemporaryPath.clear();
@@ -191,6 +223,12 @@ void TWorkFile::FillBuffer() {
     for (;;) {
         const ssize_t n = ::read(Fd, InBuffer.data(), ReadChunk);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Standard input that another program left non-blocking: wait for it.
+            pollfd ready{Fd, POLLIN, 0};
+            (void)::poll(&ready, 1, -1);
+            continue;
+        }
         if (n < 0) {
             const int error = errno;
             InBuffer.clear();
@@ -218,11 +256,18 @@ int TWorkFile::GetChar() {
     return c;
 }
 
+bool TWorkFile::LineTooLong(size_t length, int c) {
+    // The CR of a CR LF is the line end, not a character of the line.
+    return length > MaxLineLength && !(c == '\r' && PeekChar() == '\n');
+}
+
 std::string TWorkFile::ReadLine() {
     RequireReading();
     LastLine = CurrentLine;
     std::string line;
+    size_t length = 0;
     for (int c = GetChar(); c >= 0 && c != '\n'; c = GetChar()) {
+        if (LineTooLong(++length, c)) throw LineTooLongError(line, LastLine);
         if (c != '\r') line += static_cast<char>(c);
     }
     return line;
@@ -230,9 +275,26 @@ std::string TWorkFile::ReadLine() {
 
 int32_t TWorkFile::ReadInteger() {
     RequireReading();
+    // The start of the current line, for the message should it be too long.
+    std::string lineStart;
+    const size_t lineStartBytes = QuotedLineStart * 4;
+    size_t length = 0;  // bytes of the current line so far
+    size_t skipped = 0;
     int c = PeekChar();
     while (c >= 0 && c <= 32) {
+        if (++skipped > MaxLineLength) {
+            // A run of blanks without end (NUL bytes) holds no number.
+            LastLine = CurrentLine;
+            throw TFileError(InvalidNumericInputMessage, LastLine);
+        }
         GetChar();
+        if (c == '\n') {
+            length = 0;
+            lineStart.clear();
+        } else {
+            ++length;
+            if (c != '\r' && lineStart.size() < lineStartBytes) lineStart += static_cast<char>(c);
+        }
         c = PeekChar();
     }
     LastLine = CurrentLine;
@@ -244,7 +306,12 @@ int32_t TWorkFile::ReadInteger() {
     }
     const auto value = IntegerTextValue(word);
     if (!value) throw TFileError(InvalidNumericInputMessage, LastLine);
+    length += word.size();
+    lineStart += word;
+    if (length > MaxLineLength) throw LineTooLongError(lineStart, LastLine);
     for (c = GetChar(); c >= 0 && c != '\n'; c = GetChar()) {
+        if (LineTooLong(++length, c)) throw LineTooLongError(lineStart, LastLine);
+        if (c != '\r' && lineStart.size() < lineStartBytes) lineStart += static_cast<char>(c);
     }
     return *value;
 }

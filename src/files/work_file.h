@@ -7,6 +7,7 @@
 // the folder refuses that file and the target may be written is the target overwritten
 // in place (not whole-file: a failure or a kill while Close writes leaves it partial).
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,19 @@
 
 #include "file_error.h"
 #include "printer_device.h"
+
+// The most a line may hold, its line end not counted. A longer line is an error, so a
+// file without line ends (or made of NUL bytes) cannot grow a line without limit.
+inline constexpr size_t MaxLineLength = size_t{1} << 20;
+// Characters of a too long line that its message quotes.
+inline constexpr size_t QuotedLineStart = 40;
+
+// A line longer than MaxLineLength, quoting its first QuotedLineStart characters.
+TFileError LineTooLongError(const std::string& lineStart, int line);
+
+// The first `count` characters of a UTF-8 text (a stray continuation byte goes with the
+// character before it).
+std::string FirstCharacters(const std::string& text, size_t count);
 
 // The steps of a save, each a system call, at which a test can watch or inject a failure.
 // Whole-file: CreateTemporary, Write..., Sync, Close, Rename, SyncFolder. In place (the
@@ -29,23 +43,32 @@ public:
     TWorkFile(const TWorkFile&) = delete;
     TWorkFile& operator=(const TWorkFile&) = delete;
 
-    // Opening aborts whatever the channel still had open.
+    // Opening aborts whatever the channel still had open. Only a regular file (or a link
+    // to one) is read: a folder, FIFO, device or socket is refused without waiting.
     void OpenRead(const std::string& path);
     // Create or replace. The text goes to a temporary file in the same folder, which
     // Close renames over `path`. A symbolic link is followed: its target is replaced.
     // Where the folder refuses the temporary file (EACCES, EPERM) but the existing target
     // may be written, Close truncates, writes and syncs the target itself.
+    // An existing folder, FIFO, device or socket is refused.
     void OpenWrite(const std::string& path);
     // Starts a job on the printer device.
     void OpenPrinter();
 
+    // When allowed, OpenRead of "-" or "/dev/stdin" reads the process's standard input,
+    // whatever it is (a pipe too), instead of opening a file by that name.
+    void SetStandardInputAllowed(bool allowed) { StandardInputAllowed = allowed; }
+
     // The characters up to the line end (LF or CR LF; a lone CR is dropped), then the
-    // line end is passed over. Empty at the end of the file, without error.
+    // line end is passed over. Empty at the end of the file, without error. A line of
+    // more than MaxLineLength bytes (lone CRs included) raises LineTooLongError.
     std::string ReadLine();
     // Passes over every character of code 32 or less, line ends included; 0 at the end
     // of the file. Otherwise the word up to the next such character (at most 32
     // characters) read as an integer text, else TFileError(InvalidNumericInputMessage);
-    // then the rest of that line and its line end are passed over.
+    // then the rest of that line and its line end are passed over. More than
+    // MaxLineLength such characters before a word also give InvalidNumericInputMessage,
+    // and a line too long for ReadLine gives its error here as well.
     int32_t ReadInteger();
     // 1-based line on which the last ReadLine or ReadInteger started; kept after Close.
     int LastReadLine() const { return LastLine; }
@@ -71,6 +94,8 @@ private:
     enum class TMode { Closed, Reading, Writing, Printing };
 
     int PeekChar();  // next byte as 0..255, -1 at the end of the file
+    // True when byte `c`, just taken, makes the line longer than a line may be.
+    bool LineTooLong(size_t length, int c);
     int GetChar();
     void FillBuffer();
     void RequireReading() const;
@@ -93,6 +118,7 @@ private:
     int CurrentLine = 1;
     int LastLine = 0;
     std::string OutBuffer;
+    bool StandardInputAllowed = false;
     TPrinterDevice* Printer = nullptr;
     std::unique_ptr<TPrinterDevice> OwnedPrinter;
     TFaultHook FaultHook;

@@ -116,14 +116,14 @@ TEST(AppearanceFileTest, MissingFileIsCreatedWithTheDefaults) {
 
 // Something named CarData.Ini that cannot be opened is left as it is: its error is raised
 // and the load goes on with the defaults in memory.
-void ExpectLeftAloneWithTheDefaults(const std::string& path, const char* message) {
+void ExpectLeftAloneWithTheDefaults(const std::string& path, const std::string& message) {
     TWorkFile file;
     TAppearanceRead read;
     try {
         LoadAppearance(file, read, path);
         ADD_FAILURE() << "no error";
     } catch (const TFileError& error) {
-        EXPECT_STREQ(error.what(), message);
+        EXPECT_EQ(error.Message(), message);
     }
     EXPECT_FALSE(file.IsOpen());
     EXPECT_TRUE(read.FileLeftAlone);
@@ -138,7 +138,7 @@ TEST(AppearanceFileTest, FolderOrDanglingLinkOfThatNameIsLeftAlone) {
     TScratchFolder folder;
     std::filesystem::create_directory(folder.Path("CarData.Ini"));
     WriteBytes(folder.Path("CarData.Ini/inside"), "kept");
-    ExpectLeftAloneWithTheDefaults(folder.Path("CarData.Ini"), "Invalid filename");
+    ExpectLeftAloneWithTheDefaults(folder.Path("CarData.Ini"), "'" + folder.Path("CarData.Ini") + "' is a folder.");
     EXPECT_EQ(ReadBytes(folder.Path("CarData.Ini/inside")), "kept");
 
     std::filesystem::create_directory(folder.Path("linked"));

@@ -260,6 +260,31 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid numeric input", 14, 6}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// What a hostile file can put into a message: the whole line, a NUL byte and what
+// follows it included; a line without end is stopped at the bound and quoted in part.
+TEST(ScenarioFileTest, MessagesQuoteTheFileWholeOrStopAtTheBound) {
+    const std::string withNul = std::string("1\0", 2) + "<b>2</b>";
+    TLoadResult result = LoadBytes(CrLfLines(With(SixLines, 2, withNul)));
+    ASSERT_TRUE(result.Error);
+    EXPECT_EQ(result.Error->Message(), "'" + withNul + "' is not a valid integer value");
+    EXPECT_EQ(result.Error->Line, 3);
+    EXPECT_EQ(result.Shown.size(), 2u);
+
+    result = LoadBytes("10\r\n" + std::string(3 * MaxLineLength, '7'));
+    ASSERT_TRUE(result.Error);
+    EXPECT_EQ(result.Error->Message(),
+              "'" + std::string(40, '7') + "...' is a line of more than 1048576 characters.");
+    EXPECT_EQ(result.Error->Line, 2);
+    EXPECT_EQ(result.Params.BusPercent, MarkedParams().BusPercent);
+
+    // A long integer text that fits the bound is read as it is.
+    result = LoadBytes(CrLfLines(With(SixLines, 4, std::string(40000, '0') + "600")));
+    EXPECT_FALSE(result.Error);
+    EXPECT_EQ(result.Params.RoadLength, 600);
+    ASSERT_EQ(result.Shown.size(), 6u);
+    EXPECT_EQ(result.Shown[4].second.size(), 40003u);
+}
+
 TEST(ScenarioFileTest, MissingFileChangesNothing) {
     TScratchFolder folder;
     TSimParams params = MarkedParams();

@@ -144,14 +144,6 @@ TEST(WorkFileWriteTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
-TEST(WorkFileWriteTest, DeviceIsWrittenNotReplaced) {
-    TWorkFile file;
-    file.OpenWrite("/dev/null");
-    file.Write("gone");
-    file.Close();
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
-}
-
 // A save that fails at any step leaves the old file byte for byte and no temporary file.
 struct TFailedSaveCase {
     const char* Name;
@@ -436,7 +428,7 @@ struct TOpenErrorCase {
     const char* Name;
     bool ForWriting;
     std::string Path;  // relative to the scratch folder; empty stays empty
-    const char* Message;
+    const char* Message;  // %s stands for the path
 };
 
 void PrintTo(const TOpenErrorCase& c, std::ostream* os) { *os << c.Name; }
@@ -457,7 +449,9 @@ TEST_P(OpenErrorTest, GivesThePlatformMessage) {
             file.OpenRead(path);
         FAIL() << "no error";
     } catch (const TFileError& error) {
-        EXPECT_STREQ(error.what(), param.Message);
+        std::string want = param.Message;
+        if (const size_t at = want.find("%s"); at != std::string::npos) want.replace(at, 2, path);
+        EXPECT_EQ(error.Message(), want);
         EXPECT_EQ(error.Line, 0);
     }
     EXPECT_FALSE(file.IsOpen());
@@ -468,11 +462,11 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, OpenErrorTest,
     ::testing::Values(TOpenErrorCase{"ReadMissing", false, "missing.Sim", "File not found"},
                       TOpenErrorCase{"ReadEmptyName", false, "", "Invalid filename"},
-                      TOpenErrorCase{"ReadFolder", false, "dir", "Invalid filename"},
+                      TOpenErrorCase{"ReadFolder", false, "dir", "'%s' is a folder."},
                       TOpenErrorCase{"ReadBelowAFile", false, "plain/x.Sim", "Invalid filename"},
                       TOpenErrorCase{"ReadTooLong", false, std::string(300, 'n'), "Invalid filename"},
                       TOpenErrorCase{"WriteEmptyName", true, "", "Invalid filename"},
-                      TOpenErrorCase{"WriteFolder", true, "dir", "Invalid filename"},
+                      TOpenErrorCase{"WriteFolder", true, "dir", "'%s' is a folder."},
                       TOpenErrorCase{"WriteMissingFolder", true, "nofolder/x.Sim", "File not found"},
                       TOpenErrorCase{"WriteTooLong", true, std::string(300, 'n'), "Invalid filename"}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -167,7 +167,7 @@ TEST(ReadOnlyFolder, ScenarioLoadsAndMissingSettingsCannotBeCreated) {
 struct TVanishCase {
     const char* Name;
     std::function<void(const TFolder&)> Vanish;  // what happens after the file was chosen
-    const char* Message;
+    const char* Message;  // nullptr: "'<chosen>' is a folder."
 };
 
 void PrintTo(const TVanishCase& c, std::ostream* out) { *out << c.Name; }
@@ -189,7 +189,7 @@ TEST_P(VanishedFile, LoadGivesTheMessageAndChangesNothing) {
         LoadScenario(file, chosen, params, schedule, [&](const TScenarioField&, const std::string&) { told = true; });
         ADD_FAILURE() << "no error";
     } catch (const TFileError& e) {
-        EXPECT_STREQ(e.what(), c.Message);
+        EXPECT_EQ(e.Message(), c.Message ? c.Message : "'" + chosen + "' is a folder.");
     }
     EXPECT_FALSE(file.IsOpen());
     EXPECT_FALSE(told);
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::remove(f.Path("chosen.Sim"));
                         fs::create_directory(f.Path("chosen.Sim"));
                     },
-                    InvalidFilenameMessage}),
+                    nullptr}),
     [](const testing::TestParamInfo<TVanishCase>& info) { return std::string(info.param.Name); });
 
 // A save into a folder that vanished after the name was chosen creates nothing anywhere.

@@ -297,7 +297,8 @@ private:
         for (; ErrorsSeen < errors.size(); ++ErrorsSeen) {
             const auto& [caption, text] = errors[ErrorsSeen];
             const bool known = messages.contains(text) ||
-                               (text.startsWith(QLatin1Char('\'')) && text.endsWith(QStringLiteral("' is not a valid integer value.")));
+                               (text.startsWith(QLatin1Char('\'')) && text.endsWith(QStringLiteral("' is not a valid integer value."))) ||
+                               text == QStringLiteral("'%1' is a folder.").arg(Program.Path(QStringLiteral("folder.Sim")));
             if (!MayFail || caption != QStringLiteral("Halvorne Simulation") || !known)
                 Fail("error box \"" + caption.toStdString() + "\": \"" + text.toStdString() + "\"");
         }

@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "program_fixture.h"
 #include "unit1.h"
 #include "unit3.h"
@@ -147,6 +150,23 @@ private slots:
         QCOMPARE(Form1->Schedule[0].Cars, 0);
         QCOMPARE(Form1->StringGrid1->Cell(1, 1), QStringLiteral("77"));
         QCOMPARE(Form1->CurrentFileName, program.Path(QStringLiteral("bad.Sim")));
+    }
+
+    // Load of a FIFO or a device neither waits nor reads for ever.
+    void LoadOfASpecialFileIsRefused() {
+        TProgramFixture program;
+        const QString fifo = program.Path(QStringLiteral("pipe.Sim"));
+        QCOMPARE(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+        ::alarm(60);  // a load that blocks ends the test process
+        for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+            program.Dialogs.Errors.clear();
+            program.Dialogs.OpenAnswers = {path};
+            Form1->Load1->trigger();
+            QCOMPARE(program.Dialogs.Errors.size(), 1);
+            QCOMPARE(program.Dialogs.Errors[0].second, "'" + path + "' is not a regular file.");
+            QCOMPARE(Form3->Params.LorryPercent, 10);
+        }
+        ::alarm(0);
     }
 
     // The name of a file that could not be loaded is kept, but Save asks for a name,

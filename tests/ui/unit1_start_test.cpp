@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -11,6 +12,9 @@
 #include <QMenuBar>
 #include <QTest>
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "appearance_file.h"
 #include "program_fixture.h"
@@ -184,7 +188,7 @@ private slots:
             p.Write(QStringLiteral("CarData.Ini/notes"), "mine");
         });
         QCOMPARE(program.Dialogs.Errors.size(), 1);
-        QCOMPARE(program.Dialogs.Errors[0].second, QStringLiteral("Invalid filename."));
+        QCOMPARE(program.Dialogs.Errors[0].second, QStringLiteral("'CarData.Ini' is a folder."));
         QCOMPARE(Form1->Appearance.Colours, DefaultColours);
         QCOMPARE(Form1->Appearance.FontColour, DefaultFontColour);
         QCOMPARE(Form1->font().family(), QStringLiteral("Times New Roman"));
@@ -198,6 +202,40 @@ private slots:
         QCOMPARE(program.Read(QStringLiteral("CarData.Ini/notes")), QByteArray("mine"));
         QCOMPARE(QDir(program.Path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"CarData.Ini"});
+    }
+
+    // A settings file that is a FIFO or a device, or has a line without end, is refused with a
+    // message; the start neither waits nor spins, and the file stays what it was.
+    void SpecialSettingsFilesAreRefusedAndTheStartGoesOn_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("FIFO") << "fifo" << "'CarData.Ini' is not a regular file.";
+        QTest::newRow("link to /dev/zero") << "zeros" << "'CarData.Ini' is not a regular file.";
+        QTest::newRow("line without end")
+            << "long" << "'" + QString(40, QLatin1Char('x')) + "...' is a line of more than 1048576 characters.";
+    }
+    void SpecialSettingsFilesAreRefusedAndTheStartGoesOn() {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        ::alarm(60);  // a start that blocks ends the test process
+        TProgramFixture program(std::nullopt, [&](TProgramFixture& p) {
+            const QByteArray path = p.Path(QStringLiteral("CarData.Ini")).toLocal8Bit();
+            if (kind == QStringLiteral("fifo")) QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+            if (kind == QStringLiteral("zeros")) QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+            if (kind == QStringLiteral("long")) {
+                QFile file(QString::fromLocal8Bit(path));
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(CrLfLines({"255", "1", "2", "3"}) + QByteArray(3 << 20, 'x'));
+            }
+        });
+        ::alarm(0);
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QCOMPARE(program.Dialogs.Errors[0].second, message);
+        QVERIFY(Form3 != nullptr);
+        QCOMPARE(Form3->Params.RoadLength, 1000);
+        const QFileInfo info(program.Path(QStringLiteral("CarData.Ini")));
+        if (kind == QStringLiteral("long")) QCOMPARE(info.size(), 14 + (3 << 20));
+        else QVERIFY(!info.isFile() || info.isSymLink());
     }
 
     void FontSizesNoFontCanShowAreKeptAndWrittenBack_data() {

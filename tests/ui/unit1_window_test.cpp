@@ -144,7 +144,7 @@ private slots:
         Form1->Exit1->trigger();
         QCOMPARE(program.EndRequests, 0);
         QCOMPARE(program.Dialogs.Errors.size(), 1);
-        QCOMPARE(program.Dialogs.Errors[0], qMakePair(Title, QStringLiteral("Invalid filename.")));
+        QCOMPARE(program.Dialogs.Errors[0], qMakePair(Title, QStringLiteral("'CarData.Ini' is a folder.")));
         QVERIFY(Form1->isVisible());
 
         Form1->Clear1->trigger();
