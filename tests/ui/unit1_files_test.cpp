@@ -152,6 +152,18 @@ private slots:
         QCOMPARE(Form1->CurrentFileName, program.Path(QStringLiteral("bad.Sim")));
     }
 
+    // The message of a line holding a NUL byte shows the whole line.
+    void MessageQuotingANulByteIsWhole() {
+        TProgramFixture program;
+        const QByteArray line = QByteArray("1\0<b>2</b>", 10);
+        program.Write(QStringLiteral("nul.Sim"), ScenarioFile({line, "10", "80", "10", "1000", "3"}));
+        program.Dialogs.OpenAnswers = {program.Path(QStringLiteral("nul.Sim"))};
+        Form1->Load1->trigger();
+        QCOMPARE(program.Dialogs.Errors.size(), 1);
+        QCOMPARE(program.Dialogs.Errors[0].second,
+                 QStringLiteral("'") + QString::fromLatin1(line) + QStringLiteral("' is not a valid integer value."));
+    }
+
     // Load of a FIFO or a device neither waits nor reads for ever.
     void LoadOfASpecialFileIsRefused() {
         TProgramFixture program;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <new>
 #include <stdexcept>
 
 #include "platform_errors.h"
@@ -195,6 +196,15 @@ private slots:
         SetDialogs(nullptr);
         QVERIFY(after);
         QCOMPARE(dialogs.Errors, (QList<QPair<QString, QString>>{{Title, shown}}));
+    }
+
+    // An allocation that fails inside a handler ends in the error display, not an abort.
+    void AllocationFailureIsShownAsOutOfMemory() {
+        TScriptedDialogs dialogs;
+        SetDialogs(&dialogs);
+        RunHandler([] { throw std::bad_alloc(); });
+        SetDialogs(nullptr);
+        QCOMPARE(dialogs.Errors, (QList<QPair<QString, QString>>{{Title, QStringLiteral("Out of memory.")}}));
     }
 };
 
