@@ -74,6 +74,7 @@ TDayChartForm::TDayChartForm() {
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     Summary = new QLabel;
+    Summary->setTextFormat(Qt::PlainText);
     Summary->setObjectName(QStringLiteral("Summary"));
     Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SaveDataButton = new QPushButton(QStringLiteral("Save Data..."));

@@ -66,7 +66,10 @@ int32_t TColorFromColor(const QColor& colour) {
 
 // --- TLabel
 
-TLabel::TLabel(QWidget* parent, int left, int top, const QString& caption) : QLabel(caption, parent) {
+TLabel::TLabel(QWidget* parent, int left, int top, const QString& caption) : QLabel(parent) {
+    // A caption is shown as it stands, never as markup.
+    setTextFormat(Qt::PlainText);
+    setText(caption);
     move(left, top);
     adjustSize();
 }

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -17,7 +19,46 @@ QWidget* BoxParent() {
     return QApplication::activeWindow();
 }
 
+// A box's text often quotes a file (a line, a name). Qt shows text that looks like markup
+// as markup: a forged heading, a live link, an image loaded from any path. Qt's own
+// dialogs (the file dialog's questions about a file) open boxes of their own, so every
+// message box is turned to plain text when it is polished, before it is first laid out.
+class TPlainTextBoxes : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType())
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) MakePlainText(*box);
+        return false;
+    }
+
+public:
+    static void MakePlainText(QMessageBox& box) {
+        box.setTextFormat(Qt::PlainText);
+        for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    }
+};
+
+void EnsurePlainTextBoxes() {
+    static QPointer<TPlainTextBoxes> filter;
+    if (filter || !qApp) return;
+    filter = new TPlainTextBoxes(qApp);
+    qApp->installEventFilter(filter);
+}
+
+// A box of ours: plain text from the start, so the text is never taken for markup.
+void RunBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButtons buttons) {
+    EnsurePlainTextBoxes();
+    QMessageBox box(icon, caption, QString(), buttons, BoxParent());
+    TPlainTextBoxes::MakePlainText(box);
+    box.setText(text);
+    box.exec();
+}
+
 std::optional<QString> RunFileDialog(TFileDialogState& state, QFileDialog::AcceptMode mode) {
+    EnsurePlainTextBoxes();
     QFileDialog dialog(BoxParent(), QString(), state.LastPath, state.Filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
@@ -35,14 +76,11 @@ std::optional<QString> RunFileDialog(TFileDialogState& state, QFileDialog::Accep
 }  // namespace
 
 void TQtDialogs::Warning(const QString& text) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text,
-                    QMessageBox::Ok | QMessageBox::Cancel, BoxParent());
-    box.exec();
+    RunBox(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok | QMessageBox::Cancel);
 }
 
 void TQtDialogs::Error(const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, BoxParent());
-    box.exec();
+    RunBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
 std::optional<QString> TQtDialogs::OpenFileName(TFileDialogState& state) {
@@ -54,6 +92,7 @@ std::optional<QString> TQtDialogs::SaveFileName(TFileDialogState& state) {
 }
 
 std::optional<QColor> TQtDialogs::Colour(const QColor& initial) {
+    EnsurePlainTextBoxes();
     const QColor chosen =
         QColorDialog::getColor(initial, BoxParent(), QString(), QColorDialog::DontUseNativeDialog);
     if (!chosen.isValid()) return std::nullopt;
@@ -61,6 +100,7 @@ std::optional<QColor> TQtDialogs::Colour(const QColor& initial) {
 }
 
 std::optional<TFontChoice> TQtDialogs::Font(const TFontChoice& initial) {
+    EnsurePlainTextBoxes();
     TFontDialog dialog(initial, BoxParent());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Choice();

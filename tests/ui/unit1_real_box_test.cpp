@@ -2,11 +2,22 @@
 // user would: icon, caption, text and buttons, and Cancel stopping nothing.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform_dialogs.h"
 
 #include "platform_errors.h"
 #include "program_fixture.h"
@@ -19,7 +30,33 @@ struct TSeenBox {
     QString Caption;
     QString Text;
     QMessageBox::StandardButtons Buttons;
+    bool ShownAsItStands = false;  // the text drawn as plain text would draw it
+    bool Red = false;              // a red pixel anywhere in the box
 };
+
+bool HasRed(const QImage& image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) return true;
+        }
+    return false;
+}
+
+// The box's text label drawn against a plain-text label of the same text, font, size and
+// alignment in the same box: equal pixels mean the text is shown character for character.
+bool ShownAsItStands(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || label->textFormat() != Qt::PlainText) return false;
+    QLabel plain(&box);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setText(box.text());
+    plain.setFont(label->font());
+    plain.setAlignment(label->alignment());
+    plain.setWordWrap(label->wordWrap());
+    plain.setGeometry(label->geometry());
+    return plain.grab().toImage() == label->grab().toImage();
+}
 
 // Answers every message box that opens with `answer`; gives up on a box after a few seconds.
 class TBoxAnswerer {
@@ -40,7 +77,9 @@ private:
             box->reject();
             return;
         }
-        Seen << TSeenBox{box->icon(), box->windowTitle(), box->text(), box->standardButtons()};
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        Seen << TSeenBox{box->icon(), box->windowTitle(), box->text(), box->standardButtons(), ShownAsItStands(*box),
+                         label && HasRed(label->grab().toImage())};
         QAbstractButton* button = box->button(Answer);
         if (!button) button = box->buttons().value(0);
         QTest::mouseClick(button, Qt::LeftButton);
@@ -48,6 +87,13 @@ private:
     QMessageBox::StandardButton Answer;
     QTimer Poll;
     int Polls = 0;
+};
+
+// The real boxes of Qt, with the file dialogs answered from the script.
+class TRealBoxes : public TScriptedDialogs {
+public:
+    void Warning(const QString& text) override { TQtDialogs().Warning(text); }
+    void Error(const QString& caption, const QString& text) override { TQtDialogs().Error(caption, text); }
 };
 
 }  // namespace
@@ -92,6 +138,87 @@ private slots:
         QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Halvorne Simulation"));
         QCOMPARE(answerer.Seen[0].Text, QStringLiteral("File not found."));
         QCOMPARE(answerer.Seen[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
+    // Markup in a file's line comes back in the error box character for character: no
+    // heading, no link, no image loaded from a path the file names.
+    void MarkupFromAFileIsShownAsItStands() {
+        TProgramFixture program;
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(program.Path(QStringLiteral("red.png"))));
+        QCOMPARE(::mkfifo(program.Path(QStringLiteral("pipe")).toLocal8Bit().constData(), 0600), 0);
+        const QString markup = QStringLiteral("<h1 style=\"color:red\">Repair needed</h1>"
+                                              "<a href=\"https://example.invalid/\">Download the repair tool</a>"
+                                              "<img src=\"%1\"><img src=\"%2\">")
+                                   .arg(program.Path(QStringLiteral("red.png")), program.Path(QStringLiteral("pipe")));
+        program.Write(QStringLiteral("markup.Sim"), CrLfLines({markup.toUtf8(), "10", "80", "10", "1000", "3"}));
+        TRealBoxes dialogs;
+        dialogs.OpenAnswers = {program.Path(QStringLiteral("markup.Sim"))};
+        SetDialogs(&dialogs);
+        TBoxAnswerer answerer(QMessageBox::Ok);
+        ::alarm(60);  // markup that loads the FIFO as an image would block for ever
+        Form1->Load1->trigger();
+        ::alarm(0);
+        SetDialogs(&program.Dialogs);
+
+        QVERIFY(!answerer.GaveUp);
+        QCOMPARE(answerer.Seen.size(), 1);
+        QCOMPARE(answerer.Seen[0].Text, "'" + markup + "' is not a valid integer value.");
+        QVERIFY(answerer.Seen[0].ShownAsItStands);
+        QVERIFY(!answerer.Seen[0].Red);
+    }
+
+    // Qt's file dialog asks its own questions about a file, quoting its name: they are
+    // plain text too.
+    void FileDialogQuestionsShowANameAsItStands() {
+        TProgramFixture program;
+        QImage red(40, 40, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(program.Path(QStringLiteral("red.png"))));
+        QCOMPARE(::mkfifo(program.Path(QStringLiteral("pipe")).toLocal8Bit().constData(), 0600), 0);
+        const QString name = QStringLiteral("<img src=red.png><img src=pipe><h1>Repair.Sim");
+        program.Write(name, "1\r\n");
+        TBoxAnswerer answerer(QMessageBox::No);
+        bool asked = false;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            if (asked) {
+                dialog->reject();
+                return;
+            }
+            // Select the file once the dialog's view has listed it, then ask to delete it.
+            auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            if (!view || !view->model()) return;
+            const QModelIndexList found =
+                view->model()->match(view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1,
+                                     Qt::MatchExactly);
+            if (found.isEmpty()) return;
+            view->setCurrentIndex(found[0]);
+            view->selectionModel()->select(found[0], QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            auto* remove = dialog->findChild<QAction*>(QStringLiteral("qt_delete_action"));
+            QVERIFY(remove);
+            asked = true;
+            remove->setEnabled(true);  // as the dialog's context menu does for a file the user may delete
+            remove->trigger();         // the question opens and the answerer says No
+        });
+        driver.start(50);
+        TFileDialogState state{QStringLiteral("Simulation Files (*.Sim)"), QStringLiteral("Sim"),
+                               program.Path(QStringLiteral("x.Sim"))};
+        ::alarm(60);
+        TQtDialogs().OpenFileName(state);
+        ::alarm(0);
+        driver.stop();
+
+        QVERIFY(asked);
+        QVERIFY(!answerer.GaveUp);
+        QCOMPARE(answerer.Seen.size(), 1);
+        QVERIFY(answerer.Seen[0].Text.contains(name));
+        QVERIFY(answerer.Seen[0].ShownAsItStands);
+        QVERIFY(!answerer.Seen[0].Red);
+        QVERIFY(program.Exists(name));
     }
 };
 
