@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform_errors.h"
+#include "work_file.h"
 
 namespace {
 
@@ -87,7 +88,10 @@ void TLabel::changeEvent(QEvent* event) {
 // --- TEdit
 
 TEdit::TEdit(QWidget* parent, int left, int top, int width, int height, const QString& text)
-    : QLineEdit(text, parent) {
+    : QLineEdit(parent) {
+    // A box holds the longest line a file may give, so a check reads the text as read.
+    setMaxLength(static_cast<int>(MaxLineLength));
+    setText(text);
     setGeometry(left, top, width, height);
 }
 

@@ -152,6 +152,26 @@ private slots:
         QCOMPARE(Form1->CurrentFileName, program.Path(QStringLiteral("bad.Sim")));
     }
 
+    // A valid integer text longer than an edit box used to hold: the box keeps all of it,
+    // so the check reads the value the file gave, without a warning.
+    void LoadOfALongIntegerTextKeepsItWholeForTheCheck() {
+        TProgramFixture program;
+        const QByteArray longText = QByteArray(40000, '0') + "600";
+        program.Write(QStringLiteral("long.Sim"), ScenarioFile({"10", "10", "80", "10", longText, "3"}));
+        program.Dialogs.OpenAnswers = {program.Path(QStringLiteral("long.Sim"))};
+        Form1->Load1->trigger();
+        QVERIFY(program.Dialogs.Errors.isEmpty());
+        QCOMPARE(Form3->Params.RoadLength, 600);
+        QCOMPARE(Form1->Edit1->Text(), QString::fromLatin1(longText));
+        Form1->CheckParameters();
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
+        QCOMPARE(Form3->Params.RoadLength, 600);
+        QCOMPARE(Form1->Edit1->Text(), QStringLiteral("600"));
+        // The longest line a file may hold fits a box too.
+        Form1->Edit1->SetText(QString(static_cast<qsizetype>(MaxLineLength), QLatin1Char('7')));
+        QCOMPARE(Form1->Edit1->Text().size(), static_cast<qsizetype>(MaxLineLength));
+    }
+
     // The message of a line holding a NUL byte shows the whole line.
     void MessageQuotingANulByteIsWhole() {
         TProgramFixture program;
