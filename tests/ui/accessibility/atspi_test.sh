@@ -17,7 +17,14 @@ if [[ "${1:-}" != --inside-session ]]; then
   for tool in Xvfb dbus-run-session; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
   [[ -x /usr/libexec/at-spi-bus-launcher ]] || fail "at-spi2-core is not installed"
   "$python" -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed"
-  exec timeout -k 5 120 dbus-run-session -- bash "$0" --inside-session "$1"
+  # The accessibility bus puts its socket in the runtime folder (or the home's cache): one of
+  # our own, so runs side by side do not meet.
+  private=$(mktemp -d)
+  trap 'rm -rf "$private"' EXIT
+  mkdir -m 700 "$private/runtime" "$private/home"
+  XDG_RUNTIME_DIR="$private/runtime" HOME="$private/home" \
+    timeout -k 5 120 dbus-run-session -- bash "$0" --inside-session "$1"
+  exit
 fi
 program=$(realpath "$2")
 
