@@ -1,5 +1,6 @@
 #include "unit3.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QKeySequence>
 #include <QPainter>
@@ -95,18 +96,23 @@ TForm3::TForm3() {
     Button5 = new TButton(c, 96, 440, 89, 25, QStringLiteral("Reset"));
     Button1 = new TButton(c, 184, 440, 177, 25, QStringLiteral("Close"));
     Button3 = new TButton(c, 360, 440, 177, 25, QStringLiteral("Print Statistics"));
-    Button6 = new TButton(c, 8, 472, 89, 25, QStringLiteral("Day Chart"));
     // Play/Pause by key from wherever the focus stands (Space presses the focused button).
     Button4->SetKey(QKeySequence(Qt::Key_F5));
     Button4->setToolTip(QStringLiteral("Start the run, or pause it (F5)"));
-    Button4->OnClick = [this] { Button4Click(); };
-    Button5->OnClick = [this] { Button5Click(); };
+    Button4->OnClick = [this] {
+        Button4Click();
+        UpdateRunButtons();
+    };
+    Button5->OnClick = [this] {
+        Button5Click();
+        UpdateRunButtons();
+    };
     Button1->OnClick = [this] { Button1Click(); };
     Button3->OnClick = [this] { Button3Click(); };
-    Button6->OnClick = [this] { Button6Click(); };
+    BuildDayButtons();
     for (auto [control, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
              {ScrollBar1, "ScrollBar1"}, {Button4, "Button4"}, {Button5, "Button5"}, {Button1, "Button1"},
-             {Button3, "Button3"}, {Button6, "Button6"}}) {
+             {Button3, "Button3"}}) {
         control->setObjectName(QString::fromLatin1(name));
     }
     TLabel* const labels[] = {Label1,  Label2,  Label3,  Label4,  Label5,  Label6,  Label7,  Label8,
@@ -114,17 +120,42 @@ TForm3::TForm3() {
                               Label17, Label18, Label19, Label20, Label21, Label22, Label23, Label24,
                               Label25, Label26, Label27, Label28, Label29, Label30};
     for (size_t i = 0; i < std::size(labels); ++i) labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-    // Tab order: Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset, Day Chart.
-    QWidget* tabOrder[] = {Button1, StringGrid1, StringGrid2, Button3, ScrollBar1, Button4, Button5, Button6};
+    // Tab order: Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset,
+    // then Day Chart, Step and To 24:00.
+    QWidget* tabOrder[] = {Button1, StringGrid1, StringGrid2, Button3, ScrollBar1,
+                           Button4, Button5, Button6, Button7, Button8};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
     Button1->setFocus();  // tab order 0
 
     Timer1 = new TTimer(this);
     Timer1->SetInterval(400);
-    Timer1->OnTimer = [this] { Timer1Timer(); };
+    Timer1->OnTimer = [this] {
+        Timer1Timer();
+        UpdateRunButtons();
+    };
 
     OnClose = [this] { Button1Click(); };  // the close box acts as "Close"
     DayChart = std::make_unique<TDayChartForm>();
+}
+
+void TForm3::BuildDayButtons() {
+    QWidget* c = Client();
+    Button6 = new TButton(c, 8, 472, 89, 25, QStringLiteral("Day Chart"));
+    Button7 = new TButton(c, 104, 472, 89, 25, QStringLiteral("Step"));
+    Button8 = new TButton(c, 200, 472, 89, 25, QStringLiteral("To 24:00"));
+    Button6->setObjectName(QStringLiteral("Button6"));
+    Button7->setObjectName(QStringLiteral("Button7"));
+    Button8->setObjectName(QStringLiteral("Button8"));
+    Button7->SetKey(QKeySequence(Qt::Key_F6));
+    Button7->setToolTip(QStringLiteral("Run one minute now, while the run is not going (F6)"));
+    Button8->setToolTip(QStringLiteral("Run the rest of the day at once; Pause or Reset stops it"));
+    Button6->OnClick = [this] { Button6Click(); };
+    Button7->OnClick = [this] { Button7Click(); };
+    Button8->OnClick = [this] { Button8Click(); };
+    ToEndTimer = new QTimer(this);
+    ToEndTimer->setSingleShot(true);
+    ToEndTimer->setInterval(0);
+    connect(ToEndTimer, &QTimer::timeout, this, [this] { RunHandler([this] { RunToEndSlice(); }); });
 }
 
 TForm3::~TForm3() = default;
@@ -186,17 +217,22 @@ void TForm3::LayoutRunLabels() {
         l->move(Label15->x() + w2 + 5, l->y());
     }
     Label30->move(Label29->x() + canvas.TextWidth(Label29->Caption()) + 5, Label30->y());
-    PlaceDayChartButton();
+    PlaceDayButtons();
 
     ResetRun();
     RefreshRunDisplay();
+    UpdateRunButtons();
 }
 
-void TForm3::PlaceDayChartButton() {
-    // Under Play/Reset, clear of the rows above at any font; wide enough for its caption.
-    const int width = std::max(89, Canvas.TextWidth(Button6->Caption()) + 16);
-    const int height = std::max(25, Canvas.TextHeight(Button6->Caption()) + 8);
-    Button6->setGeometry(8, 472, width, height);
+void TForm3::PlaceDayButtons() {
+    // In a row under Play/Reset, clear of the rows above at any font; each wide enough for its caption.
+    int left = 8;
+    for (TButton* button : {Button6, Button7, Button8}) {
+        const int width = std::max(89, Canvas.TextWidth(button->Caption()) + 16);
+        const int height = std::max(25, Canvas.TextHeight(button->Caption()) + 8);
+        button->setGeometry(left, 472, width, height);
+        left += width + 7;
+    }
 }
 
 void TForm3::RefreshRunDisplay() {
@@ -215,17 +251,70 @@ void TForm3::ScrollBar1Change() {
     Timer1->SetInterval(ScrollBar1->Position());
 }
 
+bool TForm3::DayOver() const { return SimState.Hour >= 24; }
+
+bool TForm3::RunMinute() {
+    TMinuteReport minute;
+    const bool endOfDay = SimulationTick(SimState, Params, Form1->Schedule, ProgramRandom(), &minute);
+    DayChart->RecordMinute(minute, SimState);
+    return endOfDay;
+}
+
 void TForm3::Timer1Timer() {
     Timer1->SetEnabled(false);
     // Once the clock reads 24:00 the day is over: no minute beyond it, the timer stays off.
-    if (!PauseRequested && SimState.Hour < 24) {
-        TMinuteReport minute;
-        const bool endOfDay = SimulationTick(SimState, Params, Form1->Schedule, ProgramRandom(), &minute);
-        DayChart->RecordMinute(minute, SimState);
+    if (!PauseRequested && !DayOver()) {
+        const bool endOfDay = RunMinute();
         RefreshRunDisplay();
         if (!endOfDay) Timer1->SetEnabled(true);
     }
     PauseRequested = false;
+}
+
+void TForm3::Button7Click() {
+    if (Timer1->Enabled() || ToEndRunning || DayOver()) return;
+    RunMinute();
+    RefreshRunDisplay();
+    UpdateRunButtons();
+}
+
+void TForm3::Button8Click() {
+    // Takes over a running day too, but not one whose pause or reset is still pending.
+    if (ToEndRunning || DayOver() || (Timer1->Enabled() && PauseRequested)) return;
+    Timer1->SetEnabled(false);
+    PauseRequested = false;
+    Button4->SetCaption(QStringLiteral("Pause"));
+    ToEndRunning = true;
+    UpdateRunButtons();
+    ToEndTimer->start();
+}
+
+void TForm3::RunToEndSlice() {
+    if (!ToEndRunning) return;
+    // Pause or Reset was pressed: stop as the timer's next event would, without a minute.
+    if (PauseRequested) {
+        ToEndRunning = false;
+        PauseRequested = false;
+        UpdateRunButtons();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (!DayOver() && !RunMinute() && slice.elapsed() < ToEndSliceMilliseconds) {
+    }
+    RefreshRunDisplay();
+    if (DayOver()) {
+        // Halted, as a day that ran to its end on the timer.
+        ToEndRunning = false;
+        UpdateRunButtons();
+        return;
+    }
+    ToEndTimer->start();  // after the events waiting, the repaint and a Pause included
+}
+
+void TForm3::UpdateRunButtons() {
+    Button7->setEnabled(!Timer1->Enabled() && !ToEndRunning && !DayOver());
+    Button8->setEnabled(!ToEndRunning && !DayOver() && !(Timer1->Enabled() && PauseRequested));
 }
 
 void TForm3::Button4Click() {
@@ -246,10 +335,12 @@ void TForm3::Button5Click() {
 }
 
 void TForm3::Button1Click() {
+    ToEndRunning = false;
     ResetRun();
     RefreshRunDisplay();
     Button4->SetCaption(QStringLiteral("Play"));
     Timer1->SetEnabled(false);
+    UpdateRunButtons();
     hide();
     Form1->show();
 }

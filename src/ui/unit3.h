@@ -2,6 +2,8 @@
 // Unit3: the simulation window - the run's display and its run control.
 
 #include <memory>
+
+#include <QTimer>
 #include <vector>
 
 #include "day_chart.h"
@@ -35,6 +37,14 @@ public:
     void Button1Click();  // Close
     void Button3Click();  // Print Statistics
     void Button6Click();  // Day Chart
+    void Button7Click();  // Step: one minute now, while no run is going and the day is not over
+    void Button8Click();  // To 24:00: the rest of the day at once; Pause or Reset stops it
+
+    // True while "To 24:00" runs the day on.
+    bool RunningToEnd() const { return ToEndRunning; }
+    // Minutes run between two refreshes of "To 24:00" are cut off after this long, so the
+    // display follows at least every 100 ms with the refresh and painting included.
+    int ToEndSliceMilliseconds = 40;
 
     // The road and bars of the last DrawRoad, shown again at every repaint.
     const std::vector<TRoadRect>& RoadDrawing() const { return RoadRects; }
@@ -82,6 +92,8 @@ public:
     TButton* Button1 = nullptr;
     TButton* Button3 = nullptr;
     TButton* Button6 = nullptr;  // "Day Chart"
+    TButton* Button7 = nullptr;  // "Step"
+    TButton* Button8 = nullptr;  // "To 24:00"
     TTimer* Timer1 = nullptr;
 
     // The day chart of the current run; lives as long as this window.
@@ -93,7 +105,18 @@ protected:
 private:
     // ResetSimulation plus forgetting the charted minutes of the old run.
     void ResetRun();
-    void PlaceDayChartButton();
+    // The buttons that come after the run control: Day Chart, Step, To 24:00.
+    void BuildDayButtons();
+    void PlaceDayButtons();
+    // One simulated minute, the day chart following; true when it brought the clock to 24:00.
+    bool RunMinute();
+    // Step and To 24:00 are offered where the run control's state allows them.
+    void UpdateRunButtons();
+    void RunToEndSlice();
+    bool DayOver() const;
+
+    bool ToEndRunning = false;
+    QTimer* ToEndTimer = nullptr;
 
     std::vector<TRoadRect> RoadRects;
 };

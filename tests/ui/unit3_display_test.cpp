@@ -330,18 +330,24 @@ private slots:
         QTest::newRow("Times 14") << QFont(QStringLiteral("Times New Roman"), 14);
         QTest::newRow("Sans 14 bold") << QFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
     }
+    // Day Chart, Step and To 24:00 stand clear of every control and of the road strip.
     void dayChartButtonClear() {
         QFETCH(QFont, font);
         OpenWindow(font);
         RunMinutes(1);  // value labels with text
         QCOMPARE(Form3->Button6->Caption(), QStringLiteral("Day Chart"));
-        const QRect button = Form3->Button6->geometry();
-        QVERIFY(QFontMetrics(font).horizontalAdvance(QStringLiteral("Day Chart")) < button.width());
+        QCOMPARE(Form3->Button7->Caption(), QStringLiteral("Step"));
+        QCOMPARE(Form3->Button8->Caption(), QStringLiteral("To 24:00"));
         const QList<QWidget*> controls = Form3->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-        QVERIFY(controls.size() >= 30 + 2 + 5 + 1);
-        for (QWidget* w : controls) {
-            if (w == Form3->Button6) continue;
-            QVERIFY2(!w->geometry().intersects(button), qPrintable(w->objectName()));
+        QVERIFY(controls.size() >= 30 + 2 + 5 + 3);
+        for (TButton* added : {Form3->Button6, Form3->Button7, Form3->Button8}) {
+            const QRect button = added->geometry();
+            QVERIFY(QFontMetrics(font).horizontalAdvance(added->Caption()) < button.width());
+            for (QWidget* w : controls) {
+                if (w == added) continue;
+                QVERIFY2(!w->geometry().intersects(button), qPrintable(added->objectName() + " and " + w->objectName()));
+            }
+            QVERIFY(button.bottom() < Form3->RoadDrawing().front().Top);
         }
     }
 };
