@@ -27,15 +27,29 @@ QString Rounded(double value) { return QString::fromStdString(RoundToText(value)
 }  // namespace
 
 TForm3::TForm3() {
+    SetDesignLook();
+    Client()->installEventFilter(this);  // repaints the kept road drawing
+    CreateIntervalControl();
+    CreateLists();
+    CreateLabels();
+    CreateButtons();
+    NameControls();
+    OrderTabs();
+    CreateTimer();
+    OnClose = [this] { Button1Click(); };  // the close box acts as "Close"
+    DayChart = std::make_unique<TDayChartForm>();
+}
+
+void TForm3::SetDesignLook() {
     setWindowTitle(QStringLiteral("Simulation"));
     QFont designFont(QStringLiteral("MS Sans Serif"));
     designFont.setPixelSize(11);
     setFont(designFont);
     SetOuterSize(553, 572);  // before the first showing there is no frame to take off
+}
 
+void TForm3::CreateIntervalControl() {
     QWidget* c = Client();
-    c->installEventFilter(this);
-
     Label29 = new TLabel(c, 8, 8, QStringLiteral("Timer Interval :"));
     Label30 = new TLabel(c, 88, 8, QString());
     ScrollBar1 = new TScrollBar(c, 256, 8, 281, 17);
@@ -45,7 +59,10 @@ TForm3::TForm3() {
     ScrollBar1->SetPosition(200);  // the design position; FormCreate sets the first interval
     ScrollBar1->OnChange = [this] { ScrollBar1Change(); };
     ScrollBar1->setAccessibleName(Label29->Caption());
+}
 
+void TForm3::CreateLists() {
+    QWidget* c = Client();
     VehicleList = new TRunListModel(TRunListModel::lkVehicles, SimState, this);
     PeopleList = new TRunListModel(TRunListModel::lkPeople, SimState, this);
     StringGrid1 = new TRunListView(c);
@@ -58,7 +75,11 @@ TForm3::TForm3() {
     StringGrid2->setModel(PeopleList);
     StringGrid1->setAccessibleName(QStringLiteral("Vehicles on the road"));
     StringGrid2->setAccessibleName(QStringLiteral("People waiting"));
+}
 
+// The caption and value labels of the two columns.
+void TForm3::CreateLabels() {
+    QWidget* c = Client();
     struct TRow {
         TLabel** Caption;
         TLabel** Value;
@@ -91,7 +112,10 @@ TForm3::TForm3() {
         *row.Caption = new TLabel(c, 280, row.Top, QString::fromLatin1(row.Text));
         *row.Value = new TLabel(c, 384, row.Top, QString());
     }
+}
 
+void TForm3::CreateButtons() {
+    QWidget* c = Client();
     Button4 = new TButton(c, 8, 440, 89, 25, QStringLiteral("Play"));
     Button5 = new TButton(c, 96, 440, 89, 25, QStringLiteral("Reset"));
     Button1 = new TButton(c, 184, 440, 177, 25, QStringLiteral("Close"));
@@ -110,6 +134,10 @@ TForm3::TForm3() {
     Button1->OnClick = [this] { Button1Click(); };
     Button3->OnClick = [this] { Button3Click(); };
     BuildDayButtons();
+}
+
+// Object names as the controls are called here, for tests and accessibility.
+void TForm3::NameControls() {
     for (auto [control, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
              {ScrollBar1, "ScrollBar1"}, {Button4, "Button4"}, {Button5, "Button5"}, {Button1, "Button1"},
              {Button3, "Button3"}}) {
@@ -120,22 +148,23 @@ TForm3::TForm3() {
                               Label17, Label18, Label19, Label20, Label21, Label22, Label23, Label24,
                               Label25, Label26, Label27, Label28, Label29, Label30};
     for (size_t i = 0; i < std::size(labels); ++i) labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
-    // Tab order: Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset,
-    // then Day Chart, Step and To 24:00.
+}
+
+// Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset, then Day Chart, Step and To 24:00.
+void TForm3::OrderTabs() {
     QWidget* tabOrder[] = {Button1, StringGrid1, StringGrid2, Button3, ScrollBar1,
                            Button4, Button5, Button6, Button7, Button8};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
     Button1->setFocus();  // tab order 0
+}
 
+void TForm3::CreateTimer() {
     Timer1 = new TTimer(this);
     Timer1->SetInterval(400);
     Timer1->OnTimer = [this] {
         Timer1Timer();
         UpdateRunButtons();
     };
-
-    OnClose = [this] { Button1Click(); };  // the close box acts as "Close"
-    DayChart = std::make_unique<TDayChartForm>();
 }
 
 void TForm3::BuildDayButtons() {

@@ -103,6 +103,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of construction, in order.
+    void SetDesignLook();
+    void CreateIntervalControl();
+    void CreateLists();
+    void CreateLabels();
+    void CreateButtons();
+    void NameControls();
+    void OrderTabs();
+    void CreateTimer();
+
     // ResetSimulation plus forgetting the charted minutes of the old run.
     void ResetRun();
     // The buttons that come after the run control: Day Chart, Step, To 24:00.
