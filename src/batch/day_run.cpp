@@ -20,7 +20,7 @@ TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint3
     for (int32_t tick = 1; tick <= TicksPerDay; ++tick) {
         SimulationTick(*state, params, schedule, random, &minute);
         AddMinute(day.Record, minute);
-        if (trace) AppendTraceRow(*trace, replication, tick, *state);
+        if (trace) AppendTraceRow(*trace, replication, tick, *state, minute);
     }
     day.Stats = state->Stats;
     return day;

@@ -6,11 +6,16 @@
 
 namespace {
 
+// Longer than any row: 20 fields of at most 24 characters (a double's shortest text) and
+// their separators.
+constexpr size_t RowRoom = 20 * 25;
+
+// Writes `value` and `separator` at `p`; returns the end.
 template <class T>
-void AppendNumber(std::string& out, T value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+char* Field(char* p, T value, char separator) {
+    p = std::to_chars(p, p + 24, value).ptr;
+    *p = separator;
+    return p + 1;
 }
 
 }  // namespace
@@ -21,31 +26,37 @@ std::string_view TraceHeader() {
            "turned_away";
 }
 
-void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state) {
+void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state,
+                    const TMinuteReport& minute) {
+    // The row is made in a buffer of its own and appended whole: one copy, not one per field.
     const TSimStats& s = state.Stats;
-    const auto field = [&out](auto value) {
-        AppendNumber(out, value);
-        out.push_back(',');
-    };
-    field(replication);
-    field(tick);
-    field(state.Hour);
-    field(state.Minute);
-    field(state.LastVehicle + 1);
-    field(state.CarCount);
-    field(state.BusCount);
-    field(state.LorryCount);
-    field(state.LastPerson + 1);
-    field(state.CrossingCountdown);
-    field(state.CrossingActive ? 1 : 0);
-    field(s.TotalVehicles);
-    field(s.MaxTimeOnRoad);
-    field(s.AvgTimeOnRoad);
-    field(s.MaxVehiclesOnRoad);
-    field(s.AvgVehiclesOnRoad);
-    field(s.MaxTotalLength);
-    field(s.AvgTotalLength);
-    field(PositionSum(state));
-    AppendNumber(out, state.TurnedAwayVehicles);
-    out.push_back('\n');
+    char row[RowRoom];
+    char* p = row;
+    p = Field(p, replication, ',');
+    p = Field(p, tick, ',');
+    p = Field(p, state.Hour, ',');
+    p = Field(p, state.Minute, ',');
+    p = Field(p, state.LastVehicle + 1, ',');
+    p = Field(p, state.CarCount, ',');
+    p = Field(p, state.BusCount, ',');
+    p = Field(p, state.LorryCount, ',');
+    p = Field(p, state.LastPerson + 1, ',');
+    p = Field(p, state.CrossingCountdown, ',');
+    p = Field(p, state.CrossingActive ? 1 : 0, ',');
+    p = Field(p, s.TotalVehicles, ',');
+    p = Field(p, s.MaxTimeOnRoad, ',');
+    p = Field(p, s.AvgTimeOnRoad, ',');
+    p = Field(p, s.MaxVehiclesOnRoad, ',');
+    p = Field(p, s.AvgVehiclesOnRoad, ',');
+    p = Field(p, s.MaxTotalLength, ',');
+    p = Field(p, s.AvgTotalLength, ',');
+    p = Field(p, minute.PositionSum, ',');
+    p = Field(p, state.TurnedAwayVehicles, '\n');
+    out.append(row, static_cast<size_t>(p - row));
+}
+
+void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state) {
+    TMinuteReport minute;
+    minute.PositionSum = PositionSum(state);
+    AppendTraceRow(out, replication, tick, state, minute);
 }

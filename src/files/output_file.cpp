@@ -13,6 +13,7 @@
 namespace {
 
 constexpr size_t FlushSize = 1 << 20;
+constexpr size_t DirectSize = 64 << 10;  // a block this large is written without buffering
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -94,19 +95,27 @@ bool TOutputFile::Open(const std::string& name, std::FILE* standardOutput) {
     return true;
 }
 
-bool TOutputFile::Flush() {
+bool TOutputFile::WriteOut(std::string_view bytes) {
     if (Errno) return false;
     if (Stream) {
-        if (!Buffer.empty() && std::fwrite(Buffer.data(), 1, Buffer.size(), Stream) != Buffer.size()) Errno = errno ? errno : EIO;
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), Stream) != bytes.size()) Errno = errno ? errno : EIO;
     } else if (Fd >= 0) {
-        WriteAll(Fd, Buffer, Errno);
+        WriteAll(Fd, bytes, Errno);
     }
-    Buffer.clear();
     return Errno == 0;
+}
+
+bool TOutputFile::Flush() {
+    const bool ok = WriteOut(Buffer);
+    Buffer.clear();
+    return ok;
 }
 
 bool TOutputFile::Write(std::string_view text) {
     if (!Open_ || Errno) return false;
+    // A large block (a day of trace rows) goes out as it is, after what is buffered, instead
+    // of being copied into the buffer first.
+    if (text.size() >= DirectSize) return Flush() && WriteOut(text);
     Buffer.append(text);
     return Buffer.size() < FlushSize || Flush();
 }

@@ -19,7 +19,8 @@ public:
     // Opens `name` for writing; "-" is `standardOutput`. False (with Error() set) when it
     // cannot be opened; nothing is then created.
     bool Open(const std::string& name, std::FILE* standardOutput);
-    // Buffered. False once an error happened; what follows is dropped.
+    // Buffered, except that a large block is written at once as it is. False once an error
+    // happened; what follows is dropped.
     bool Write(std::string_view text);
     // Flushes; a file is synced and renamed over its name. False (with Error() set) on failure,
     // and then the temporary file is removed and the old file stays as it was.
@@ -33,6 +34,7 @@ public:
 
 private:
     bool Flush();
+    bool WriteOut(std::string_view bytes);
 
     int Fd = -1;
     std::FILE* Stream = nullptr;  // standard output

@@ -29,12 +29,16 @@ TEST(OutputFile, AFileAppearsWholeAtCommitAndNeverBefore) {
         ASSERT_TRUE(out.Open(name, stdout));
         EXPECT_FALSE(out.IsStream());
         const std::string big(3 << 20, 'x');  // more than one buffer's worth
+        const std::string block(100 << 10, 'y');  // written as it is, after what is buffered
         EXPECT_TRUE(out.Write("a,b\n"));
         EXPECT_TRUE(out.Write(big));
+        EXPECT_TRUE(out.Write("c\n"));
+        EXPECT_TRUE(out.Write(block));
+        EXPECT_TRUE(out.Write("d\n"));
         EXPECT_FALSE(fs::exists(name));  // only the temporary file so far
         EXPECT_EQ(folder.Names().size(), 1u);
         ASSERT_TRUE(out.Commit());
-        EXPECT_EQ(Read(name), "a,b\n" + big);
+        EXPECT_EQ(Read(name), "a,b\n" + big + "c\n" + block + "d\n");
     }
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.csv"});
     struct stat info {};
