@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "batch_runner.h"
+#include "batch_main.h"
 #include "bench_scenarios.h"
 #include "day_run.h"
 
@@ -22,20 +22,27 @@ void Day(benchmark::State& st, const TDaySchedule& schedule, bool traced) {
     st.counters["days/s"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
-void Batch(benchmark::State& st, const TDaySchedule& schedule) {
-    TBatchPlan plan;
-    plan.Schedule = schedule;
-    plan.Days = static_cast<uint32_t>(st.range(1));
-    plan.Threads = st.range(0) == 0 ? std::max(1u, std::thread::hardware_concurrency())
-                                    : static_cast<unsigned>(st.range(0));
-    for (auto _ : st) {
-        RunBatch(plan, [](uint32_t, const TDayFigures& f, const std::string&) {
-            benchmark::DoNotOptimize(f);
-            return true;
-        });
-        ++plan.FirstSeed;
+// The whole command, summary to /dev/null. `points` > 1 sweeps CrossingTime over one repeated
+// value, so a sweep of P points x R days does the same work as one run of P x R days: the
+// difference is what the sweep itself costs.
+void Command(benchmark::State& st, const char* scenario) {
+    const auto threads = st.range(0) == 0 ? std::max(1u, std::thread::hardware_concurrency())
+                                          : static_cast<unsigned>(st.range(0));
+    const int64_t points = st.range(1);
+    const int64_t days = st.range(2);
+    std::vector<std::string> args = {"--seed", "1", "--replications", std::to_string(days), "--threads",
+                                     std::to_string(threads), "--no-progress"};
+    if (points > 1) {
+        std::string values = "3";
+        for (int64_t p = 1; p < points; ++p) values += ",3";
+        args.insert(args.end(), {"--vary", "CrossingTime=" + values});
     }
-    st.counters["days/s"] = benchmark::Counter(static_cast<double>(st.iterations()) * plan.Days,
+    args.push_back(scenario);
+    std::FILE* null = std::fopen("/dev/null", "w");
+    for (auto _ : st)
+        if (BatchMain(args, null, null, false) != 0) st.SkipWithError("halvorne-batch failed");
+    std::fclose(null);
+    st.counters["days/s"] = benchmark::Counter(static_cast<double>(st.iterations() * points * days),
                                                benchmark::Counter::kIsRate);
 }
 
@@ -45,6 +52,11 @@ BENCHMARK_CAPTURE(Day, example, ExampleSchedule(), false);
 BENCHMARK_CAPTURE(Day, example_traced, ExampleSchedule(), true);
 BENCHMARK_CAPTURE(Day, max_demand, MaxSchedule(), false);
 BENCHMARK_CAPTURE(Day, max_demand_traced, MaxSchedule(), true);
-// Threads (0: all hardware threads), days per batch. Wall time: the work is on worker threads.
-BENCHMARK_CAPTURE(Batch, example, ExampleSchedule())->ArgsProduct({{1, 2, 0}, {240}})->UseRealTime();
-BENCHMARK_CAPTURE(Batch, max_demand, MaxSchedule())->ArgsProduct({{1, 2, 0}, {60}})->UseRealTime();
+// Threads (0: all hardware threads), points, days per point. Wall time: the work is on worker threads.
+BENCHMARK_CAPTURE(Command, example, BENCH_EXAMPLE)
+    ->ArgsProduct({{1, 4, 0}, {1}, {960}})
+    ->Args({1, 8, 120})->Args({4, 8, 120})->Args({0, 8, 120})
+    ->Args({1, 96, 10})->Args({4, 96, 10})->Args({0, 96, 10})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Command, max_demand, BENCH_MAX_DEMAND)
+    ->Args({0, 1, 60})->Args({0, 4, 15})->UseRealTime()->Unit(benchmark::kMillisecond);

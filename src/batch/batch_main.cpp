@@ -1,18 +1,27 @@
 #include "batch_main.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <thread>
 
 #include "batch_options.h"
-#include "batch_runner.h"
-#include "batch_summary.h"
+#include "day_run.h"
+#include "file_error.h"
+#include "file_hash.h"
 #include "output_file.h"
-#include "scenario_input.h"
-#include "scenario_limits.h"
+#include "partial_file.h"
+#include "strict_scenario.h"
+#include "sweep_forms.h"
+#include "sweep_runner.h"
+#include "sweep_totals.h"
 #include "trace.h"
 
 #ifndef HALVORNE_VERSION
@@ -37,36 +46,128 @@ uint32_t ClockSeed() {
 
 void Message(std::FILE* err, const std::string& text) { std::fprintf(err, "%s: %s\n", Program, text.c_str()); }
 
-// A one-line bar redrawn in place on standard error.
+std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
+
+// SIGINT, SIGTERM and SIGHUP during the days: the workers stop after their current day.
+std::atomic<bool> StopRequested{false};
+std::atomic<int> StopSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnStopSignal(int signal) {
+    StopSignal.store(signal);
+    StopRequested.store(true);
+}
+
+// Catches the stop signals while it lives, and puts back what was there.
+class TStopSignals {
+public:
+    TStopSignals() {
+        StopRequested = false;
+        StopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        sigemptyset(&action.sa_mask);
+        for (size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &action, &Previous[i]);
+    }
+    ~TStopSignals() {
+        for (size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &Previous[i], nullptr);
+    }
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction Previous[std::size(Signals)] {};
+};
+
+std::string Clock(double seconds) {
+    const auto s = static_cast<uint64_t>(std::max(0.0, seconds) + 0.5);
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
+                      static_cast<unsigned long long>(s / 60 % 60), static_cast<unsigned long long>(s % 60));
+    else
+        std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(s / 60),
+                      static_cast<unsigned long long>(s % 60));
+    return text;
+}
+
+// A one-line bar redrawn in place on standard error: points and days done, days per second,
+// and the time left.
 class TProgressBar {
 public:
-    TProgressBar(std::FILE* err, uint32_t days) : Err(err), Days(days) {}
-    void Show(uint64_t done) {
+    TProgressBar(std::FILE* err, uint64_t days, uint64_t points, uint64_t firstPoint)
+        : Err(err), Days(days), Points(points), FirstPoint(firstPoint), Start(std::chrono::steady_clock::now()) {}
+    void Show(uint64_t done, uint64_t point) {
         const auto now = std::chrono::steady_clock::now();
         if (done < Days && Drawn && now - LastDrawn < std::chrono::milliseconds(100)) return;
         LastDrawn = now;
         Drawn = true;
-        constexpr int width = 30;
-        const int filled = static_cast<int>(done * width / Days);
+        constexpr uint64_t width = 20;
+        const uint64_t filled = Days ? done * width / Days : width;
         std::string bar(static_cast<size_t>(filled), '#');
         bar.append(static_cast<size_t>(width - filled), '.');
-        std::fprintf(Err, "\r[%s] %3d%% %llu/%lu days", bar.c_str(), static_cast<int>(done * 100 / Days),
-                     static_cast<unsigned long long>(done), static_cast<unsigned long>(Days));
+        const double seconds = std::chrono::duration<double>(now - Start).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+        std::string line = "\r[" + bar + "] " + std::to_string(Days ? done * 100 / Days : 100) + "%";
+        if (Points > 1) line += " point " + std::to_string(point - FirstPoint + 1) + "/" + std::to_string(Points);
+        line += " " + std::to_string(done) + "/" + std::to_string(Days) + " days";
+        if (rate > 0) {
+            line += " " + std::to_string(static_cast<uint64_t>(rate + 0.5)) + " days/s";
+            line += " " + Clock(static_cast<double>(Days - done) / rate) + " left";
+        }
+        Width = std::max(Width, line.size());
+        std::fprintf(Err, "%s%*s", line.c_str(), static_cast<int>(Width - line.size()), "");
         std::fflush(Err);
     }
     void Clear() {
-        if (Drawn) std::fprintf(Err, "\r%*s\r", 60, "");
+        if (Drawn) std::fprintf(Err, "\r%*s\r", static_cast<int>(Width), "");
         std::fflush(Err);
     }
 
 private:
     std::FILE* Err;
-    uint32_t Days;
+    uint64_t Days;
+    uint64_t Points;
+    uint64_t FirstPoint;
+    std::chrono::steady_clock::time_point Start;
     bool Drawn = false;
+    size_t Width = 0;
     std::chrono::steady_clock::time_point LastDrawn;
 };
 
-std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
+// What a worker hands over for one (point, day) pair.
+struct TPairResult {
+    TDayValues Values;
+    std::string Trace;
+    std::string Days;
+    std::string Hours;
+};
+
+// One output of the run: its option, its file and its name in messages.
+struct TRunOutput {
+    const char* Option;    // "--trace"
+    const char* What;      // "the trace"
+    const std::string* Name;
+    TOutputFile File;
+    bool Wanted() const { return !Name->empty(); }
+    std::string Shown() const { return *Name == "-" ? "standard output" : *Name; }
+};
+
+void WriteSummaryTo(std::FILE* stream, std::FILE* err, const TSweepSummary& summary, TSummaryFormat format,
+                    int& status) {
+    TOutputFile text;
+    text.Open("-", stream);
+    switch (format) {
+        case TSummaryFormat::Text: text.Write(SummaryText(summary)); break;
+        case TSummaryFormat::Json: text.Write(SummaryJson(summary)); break;
+        case TSummaryFormat::Csv: text.Write(SummaryCsv(summary)); break;
+    }
+    if (!text.Commit()) {
+        Message(err, "cannot write the summary: " + ErrorText(text.Error()));
+        status = 1;
+    }
+}
 
 // One run of the command, step by step. Each step returns true to go on; false ends the
 // run with Status.
@@ -77,12 +178,12 @@ public:
 
     int Status = 0;
 
-    // Options, or a usage message, or the help or version text.
+    // Options, or a usage message, or the help or version text; a merge is done here.
     bool ReadArguments() {
-        const TParsedCommandLine parsed = ParseBatchOptions(Args);
+        TParsedCommandLine parsed = ParseBatchOptions(Args);
         if (const auto* usage = std::get_if<TUsageError>(&parsed)) {
             Message(Err, usage->Message);
-            std::fprintf(Err, "\n%s", BatchUsage().c_str());
+            if (usage->WithUsage) std::fprintf(Err, "\n%s", BatchUsage().c_str());
             return Stop(2);
         }
         if (const auto* info = std::get_if<TInfoRequest>(&parsed)) {
@@ -95,88 +196,236 @@ public:
             }
             return Stop(0);
         }
-        Options = std::get<TBatchOptions>(parsed);
+        if (const auto* merge = std::get_if<TMergeOptions>(&parsed)) return Merge(*merge);
+        Options = std::move(std::get<TBatchOptions>(parsed));
         return true;
     }
 
-    // The scenario, read as the program's Load reads it, then held to the program's ranges.
+    // The scenario file, read strictly: a batch run never guesses at a damaged file.
     bool ReadScenario() {
-        TScenarioLines lines{};
-        if (const auto failure = ReadBatchScenario(Options.ScenarioFile, Plan.Params, Plan.Schedule, lines)) {
-            Message(Err, *failure);
+        const std::string& name = Options.ScenarioFile;
+        Base.FileName = name;
+        struct stat info {};
+        if (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            Message(Err, name + ": a folder, not a scenario file");
             return Stop(2);
         }
-        const std::vector<std::string> outOfRange =
-            ScenarioRangeErrors(Options.ScenarioFile, Plan.Params, Plan.Schedule, lines);
-        for (const std::string& m : outOfRange) Message(Err, m);
-        return outOfRange.empty() || Stop(2);
-    }
-
-    bool MakePlan() {
-        Plan.FirstSeed = Options.Seed ? *Options.Seed : ClockSeed();
-        Plan.Days = Options.Replications;
-        Plan.Threads = Options.Threads ? Options.Threads : std::max(1u, std::thread::hardware_concurrency());
-        Plan.Trace = !Options.TraceFile.empty();
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), std::fclose);
+        if (!file) {
+            Message(Err, name + ": " + FileErrorMessage(errno));
+            return Stop(2);
+        }
+        std::string bytes;
+        char buffer[4096];
+        // A scenario is a few hundred bytes; anything far beyond is refused without reading it all.
+        for (size_t n; bytes.size() < (1 << 20) && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+            bytes.append(buffer, n);
+        if (std::ferror(file.get())) {
+            Message(Err, name + ": " + FileErrorMessage(errno));
+            return Stop(2);
+        }
+        if (const auto problem = ReadStrictScenario(bytes, Base.Params, Base.Schedule)) {
+            Message(Err, name + (problem->Line > 0 ? ":" + std::to_string(problem->Line) : "") + ": " + problem->Message);
+            return Stop(2);
+        }
+        for (int i = 0; i < ScenarioValueLines; ++i) Base.Lines[static_cast<size_t>(i)] = i + 1;
+        ScenarioHash = Sha256Hex(bytes);
         return true;
     }
 
-    // The trace, with its header. A trace on standard output keeps it pure CSV: the summary
-    // moves to standard error.
-    bool OpenTrace() {
-        if (!Plan.Trace) return true;
-        TraceName = Options.TraceFile == "-" ? "standard output" : Options.TraceFile;
-        if (!Trace.Open(Options.TraceFile, Out)) return TraceFailed();
-        if (Options.TraceFile == "-") SummaryStream = Err;
-        Trace.Write(std::string(TraceHeader()) + "\n");
+    // Every point held to the program's checks, then the pairs this run does.
+    bool MakePlan() {
+        const TExperimentPlan& plan = Options.Plan;
+        const std::vector<std::string> problems = CheckExperiment(plan, Base);
+        for (const std::string& m : problems) Message(Err, m);
+        if (!problems.empty()) return Stop(2);
+
+        Run.ProgramVersion = HALVORNE_VERSION;
+        Run.ScenarioFile = Options.ScenarioFile;
+        Run.FirstSeed = Options.Seed ? *Options.Seed : ClockSeed();
+        Run.Replications = Options.Replications;
+        for (const TOverride& o : plan.Sets()) Run.Sets.push_back(o.PlanText());
+        for (const TOverride& o : plan.Varies()) Run.Varies.push_back(o.PlanText());
+        Run.VariedNames = plan.VariedNames();
+        Run.ByHour = Options.ByHour;
+        ScenarioAfterSets(plan, Base, Run.Params, Run.Schedule);
+
+        Points = plan.PointCount();
+        const uint64_t total = Points * Options.Replications;
+        const TShardPart shard = Options.Shard.value_or(TShardPart{});
+        Pairs = ShardPairs(total, shard.K, shard.N);
+        const uint64_t firstPoint = Pairs.Count() ? Pairs.First / Options.Replications + 1 : 1;
+        const uint64_t lastPoint = Pairs.Count() ? (Pairs.End - 1) / Options.Replications + 1 : 0;
+        for (uint64_t p = firstPoint; p <= lastPoint; ++p) {
+            TPointRun point;
+            PointScenario(plan, Base, p, point.Params, point.Schedule);
+            point.Values = plan.VariedTexts(p);
+            PointRuns.push_back(std::move(point));
+        }
+        FirstPoint = firstPoint;
+        Threads = Options.Threads ? Options.Threads : std::max(1u, std::thread::hardware_concurrency());
+        return true;
+    }
+
+    // No output may be the scenario or another output: writing one would destroy the other.
+    bool CheckOutputs() {
+        for (size_t i = 0; i < std::size(Outputs); ++i) {
+            if (!Outputs[i].Wanted()) continue;
+            if (SameRegularFile(*Outputs[i].Name, Options.ScenarioFile)) {
+                Message(Err, std::string(Outputs[i].Option) + " " + *Outputs[i].Name + ": the scenario file itself");
+                return Stop(2);
+            }
+            for (size_t j = 0; j < i; ++j)
+                if (Outputs[j].Wanted() && SameRegularFile(*Outputs[i].Name, *Outputs[j].Name)) {
+                    Message(Err, std::string(Outputs[i].Option) + " " + *Outputs[i].Name + ": the same file as " +
+                                     Outputs[j].Option);
+                    return Stop(2);
+                }
+        }
+        return true;
+    }
+
+    // Each output with its header. One on standard output keeps it pure CSV: the summary moves
+    // to standard error.
+    bool OpenOutputs() {
+        const bool varied = !Options.Plan.Varies().empty();
+        const std::vector<std::string> names = Options.Plan.VariedNames();
+        const std::string headers[] = {(varied ? "point," : "") + std::string(TraceHeader()) + "\n",
+                                       DaysHeader(names) + "\n", HoursHeader(names) + "\n", ""};
+        for (size_t i = 0; i < std::size(Outputs); ++i) {
+            TRunOutput& o = Outputs[i];
+            if (!o.Wanted()) continue;
+            if (!o.File.Open(*o.Name, Out)) return OutputFailed(o);
+            if (*o.Name == "-") SummaryStream = Err;
+            o.File.Write(headers[i]);
+        }
+        if (Options.PartialFile.empty()) return true;
+        TPartialPlan partial;
+        partial.Run = Run;
+        partial.ScenarioSha256 = ScenarioHash;
+        const TShardPart shard = Options.Shard.value_or(TShardPart{});
+        partial.Shards = shard.N;
+        partial.Shard = shard.K;
+        partial.Pairs = Pairs;
+        Partial = std::make_unique<TPartialWriter>(partial);
+        Outputs[3].File.Write(Partial->Head());
         return true;
     }
 
     bool RunDays() {
         const bool showProgress =
             Options.Progress == TProgressMode::On || (Options.Progress == TProgressMode::Auto && ErrIsTerminal);
-        TProgressBar progress(Err, Plan.Days);
-        const auto sink = [&](uint32_t day, const TDayFigures& figures, const std::string& rows) {
-            if (Plan.Trace && !Trace.Write(rows)) return false;
-            Totals.Add(figures);
-            if (showProgress) progress.Show(static_cast<uint64_t>(day) + 1);
+        TProgressBar progress(Err, Pairs.Count(), PointRuns.size(), FirstPoint);
+        Totals.emplace(Points, Options.ByHour);
+        const bool varied = !Options.Plan.Varies().empty();
+        const bool hours = Options.ByHour || !Options.HoursFile.empty();
+        const uint32_t replications = Options.Replications;
+        std::vector<std::unique_ptr<TSimState>> scratch(Threads);
+
+        const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
+            const uint64_t point = pair / replications + 1;
+            const auto r = static_cast<uint32_t>(pair % replications);
+            const TPointRun& p = PointRuns[point - FirstPoint];
+            if (!scratch[worker]) scratch[worker] = std::make_unique<TSimState>();
+            result.Trace.clear();
+            result.Days.clear();
+            result.Hours.clear();
+            const uint32_t seed = ReplicationSeed(Run.FirstSeed, r);
+            const TDayFigures day = RunDay(p.Params, p.Schedule, seed, r, Outputs[0].Wanted() ? &result.Trace : nullptr,
+                                           scratch[worker].get(), varied ? point : 0);
+            result.Values = DayValues(day, hours);
+            if (Outputs[1].Wanted()) AppendDayRow(result.Days, point, p.Values, r, seed, result.Values.Daily);
+            if (Outputs[2].Wanted()) AppendHourRows(result.Hours, point, p.Values, r, result.Values.Hourly);
+        };
+        std::string row;
+        const auto sink = [&](uint64_t pair, TPairResult& result) {
+            const uint64_t point = pair / replications + 1;
+            const auto r = static_cast<uint32_t>(pair % replications);
+            const std::string* rows[] = {&result.Trace, &result.Days, &result.Hours};
+            for (size_t i = 0; i < 3; ++i)
+                if (Outputs[i].Wanted() && !Outputs[i].File.Write(*rows[i])) return false;
+            if (Partial) {
+                row.clear();
+                Partial->AppendRow(row, point, r, result.Values);
+                if (!Outputs[3].File.Write(row)) return false;
+            }
+            Totals->Add(point, r, result.Values);
+            if (showProgress) progress.Show(pair - Pairs.First + 1, point);
             return true;
         };
+        const uint64_t window = static_cast<uint64_t>(Threads) * (Outputs[0].Wanted() ? 4 : 64);
         try {
-            RunBatch(Plan, sink);
+            const TStopSignals signals;
+            const TSweepProgress done =
+                RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);
+            Handed = done.Handed;
+            Interrupted = done.End == TSweepEnd::Cancelled;
         } catch (const std::exception& e) {
             if (showProgress) progress.Clear();
             Message(Err, std::string("internal error: ") + e.what());
             return Stop(3);
         }
         if (showProgress) progress.Clear();
+        for (const TRunOutput& o : Outputs)
+            if (o.Wanted() && o.File.Error()) return OutputFailed(o);
         return true;
     }
 
-    bool FinishTrace() { return !Plan.Trace || Trace.Commit() || TraceFailed(); }
+    // Whole or nothing: an interrupted run replaces no file; the partial file comes last, so
+    // that it exists only when every other output was written.
+    bool FinishOutputs() {
+        if (Interrupted) {
+            for (TRunOutput& o : Outputs) o.File.Abandon();
+            return true;
+        }
+        if (Partial) Outputs[3].File.Write(Partial->Tail());
+        for (TRunOutput& o : Outputs)
+            if (o.Wanted() && !o.File.Commit()) {
+                for (TRunOutput& rest : Outputs) rest.File.Abandon();
+                return OutputFailed(o);
+            }
+        return true;
+    }
 
     bool WriteSummary() {
-        const TBatchSummary summary = Totals.Summary(Options.ScenarioFile, Plan.FirstSeed);
-        TOutputFile text;
-        text.Open("-", SummaryStream);
-        switch (Options.Format) {
-            case TSummaryFormat::Text: text.Write(SummaryText(summary)); break;
-            case TSummaryFormat::Json: text.Write(SummaryJson(summary)); break;
-            case TSummaryFormat::Csv: text.Write(SummaryCsv(summary)); break;
+        TSweepSummary summary;
+        summary.Run = Run;
+        summary.Points = Totals->Summaries();
+        for (TPointSummary& p : summary.Points) p.Values = Options.Plan.VariedTexts(p.Point);
+        summary.DaysDone = Handed;
+        summary.DaysPlanned = Pairs.Count();
+        summary.Interrupted = Interrupted;
+        WriteSummaryTo(SummaryStream, Err, summary, Options.Format, Status);
+        if (Interrupted) {
+            if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
+            if (Status == 0) Status = 128 + StopSignal.load();
         }
-        if (!text.Commit()) {
-            Message(Err, "cannot write the summary: " + ErrorText(text.Error()));
-            return Stop(1);
-        }
-        return true;
+        return Status == 0;
     }
 
 private:
+    struct TPointRun {
+        TSimParams Params;
+        TDaySchedule Schedule{};
+        std::vector<std::string> Values;
+    };
+
+    bool Merge(const TMergeOptions& merge) {
+        auto merged = MergePartials(merge.PartialFiles);
+        if (const auto* message = std::get_if<std::string>(&merged)) {
+            Message(Err, *message);
+            return Stop(2);
+        }
+        WriteSummaryTo(Out, Err, std::get<TSweepSummary>(merged), merge.Format, Status);
+        return false;  // nothing follows a merge
+    }
+
     bool Stop(int status) {
         Status = status;
         return false;
     }
-    bool TraceFailed() {
-        Message(Err, "cannot write the trace to " + TraceName + ": " + ErrorText(Trace.Error()));
+    bool OutputFailed(const TRunOutput& o) {
+        Message(Err, std::string("cannot write ") + o.What + " to " + o.Shown() + ": " + ErrorText(o.File.Error()));
         return Stop(1);
     }
 
@@ -185,11 +434,24 @@ private:
     std::FILE* Err;
     bool ErrIsTerminal;
     TBatchOptions Options;
-    TBatchPlan Plan;
-    TOutputFile Trace;  // the one sink of the trace: it keeps the first write error
-    std::string TraceName;
+    TBaseScenario Base;
+    std::string ScenarioHash;
+    TRunDescription Run;
+    uint64_t Points = 1;
+    TPairRange Pairs;
+    uint64_t FirstPoint = 1;
+    std::vector<TPointRun> PointRuns;  // the points this run's pairs belong to
+    unsigned Threads = 1;
+    // The sinks of the outputs, each keeping its first write error.
+    TRunOutput Outputs[4] = {{"--trace", "the trace", &Options.TraceFile, {}},
+                             {"--days", "the days", &Options.DaysFile, {}},
+                             {"--hourly", "the hours", &Options.HoursFile, {}},
+                             {"--partial", "the partial result", &Options.PartialFile, {}}};
+    std::unique_ptr<TPartialWriter> Partial;
     std::FILE* SummaryStream = Out;
-    TBatchTotals Totals;
+    std::optional<TSweepTotals> Totals;
+    uint64_t Handed = 0;
+    bool Interrupted = false;
 };
 
 }  // namespace
@@ -197,8 +459,8 @@ private:
 int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
     TBatchCommand command(args, out, err, errIsTerminal);
     for (const auto step : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
-                            &TBatchCommand::OpenTrace, &TBatchCommand::RunDays, &TBatchCommand::FinishTrace,
-                            &TBatchCommand::WriteSummary}) {
+                            &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
+                            &TBatchCommand::FinishOutputs, &TBatchCommand::WriteSummary}) {
         if (!(command.*step)()) return command.Status;
     }
     return 0;

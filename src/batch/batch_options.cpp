@@ -1,7 +1,10 @@
 #include "batch_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
+
+#include "partial_file.h"
 
 namespace {
 
@@ -17,28 +20,97 @@ std::optional<uint64_t> DecimalValue(const std::string& text, uint64_t lowest, u
 
 constexpr uint64_t MaxUint32 = std::numeric_limits<uint32_t>::max();
 
+std::optional<TSummaryFormat> FormatNamed(const std::string& value) {
+    if (value == "text") return TSummaryFormat::Text;
+    if (value == "json") return TSummaryFormat::Json;
+    if (value == "csv") return TSummaryFormat::Csv;
+    return std::nullopt;
+}
+
+// "--name value" or "--name=value": splits `arg` and takes the value, or says what is missing.
+std::optional<TUsageError> TakeValue(const std::vector<std::string>& args, size_t& i, std::string& arg,
+                                     std::string& value) {
+    if (const size_t eq = arg.find('='); eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        arg.resize(eq);
+        return std::nullopt;
+    }
+    if (i + 1 == args.size()) return TUsageError{"missing value after " + arg};
+    value = args[++i];
+    return std::nullopt;
+}
+
+TParsedCommandLine ParseMerge(const std::vector<std::string>& args) {
+    TMergeOptions merge;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            merge.PartialFiles.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return TInfoRequest::Help;
+        if (arg == "--version") return TInfoRequest::Version;
+        std::string value;
+        if (arg.rfind("--format", 0) != 0 || (arg.size() > 8 && arg[8] != '='))
+            return TUsageError{"merge: unknown option: " + arg};
+        if (auto missing = TakeValue(args, i, arg, value)) return *missing;
+        const auto format = FormatNamed(value);
+        if (!format) return TUsageError{"--format needs text, json or csv, not '" + value + "'"};
+        merge.Format = *format;
+    }
+    if (merge.PartialFiles.empty()) return TUsageError{"merge: no partial files given"};
+    return merge;
+}
+
 }  // namespace
 
 std::string BatchUsage() {
     return "Usage: halvorne-batch [options] SCENARIO.Sim\n"
-           "Runs simulated days of a scenario without windows and summarises them.\n"
+           "       halvorne-batch merge [--format F] PARTIAL...\n"
+           "Runs simulated days of a scenario without windows and summarises them; sweeps\n"
+           "values across points, and runs or merges the shards of a large run.\n"
            "\n"
            "  --seed S            seed of the first day, 0 to 4294967295 (default: from the clock)\n"
-           "  --replications N    days to run, 1 to 4294967295; day r (from 0) uses seed S + r\n"
-           "                      modulo 2^32 (default 1)\n"
+           "  --replications N    days per point, 1 to 4294967295; day r (from 0) of every\n"
+           "                      point uses seed S + r modulo 2^32 (default 1)\n"
+           "  --set NAME=VALUE    overrides a value of the scenario (repeatable)\n"
+           "  --vary NAME=LIST    varies a value: v1,v2,... or FROM:TO:STEP (repeatable; the\n"
+           "                      points are the full product, the first --vary slowest)\n"
+           "                      NAME: RoadLength, BusPercent, LorryPercent, CrossingTime,\n"
+           "                      MoveForward, MoveVariation, CarsH, PeopleH (H 1 to 24, the\n"
+           "                      grid's column), Cars, People (every hour), CarsScale,\n"
+           "                      PeopleScale (every hour times a factor 0 to 10)\n"
+           "  --by-hour           the summary gives every hour's figures too\n"
            "  --threads T         worker threads, 1 to 1024 (default: the machine's hardware threads)\n"
-           "  --trace FILE        per-minute record of every day as CSV; \"-\" for standard output\n"
-           "                      (the summary then goes to standard error)\n"
+           "  --trace FILE        per-minute record of every day as CSV\n"
+           "  --days FILE         one CSV row per day\n"
+           "  --hourly FILE       one CSV row per day and hour\n"
+           "                      (\"-\" for one of these three writes it to standard output,\n"
+           "                      and the summary goes to standard error)\n"
+           "  --shard K/N         runs part K of N of the (point, day) pairs\n"
+           "  --partial FILE      writes what merge needs of this run\n"
            "  --format F          summary as text (default), json or csv\n"
            "  --progress          progress bar on standard error\n"
            "  --no-progress       no progress bar (default: a bar only when standard error is a terminal)\n"
            "  --help              this text\n"
            "  --version           the program's version\n"
            "\n"
-           "Exit status: 0 done, 1 output could not be written, 2 usage or scenario error.\n";
+           "Options with a value may also be written --name=value; -- ends the options.\n"
+           "\n"
+           "Exit status: 0 done; 1 an output could not be written; 2 a usage error, a\n"
+           "scenario or partial file that cannot be used, or a value out of range (no day\n"
+           "is run); 3 an internal error; 128 + the signal's number (130, 143, 129) when\n"
+           "SIGINT, SIGTERM or SIGHUP stopped the run: the days finished are summarised,\n"
+           "no output file is replaced.\n";
 }
 
 TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
+    if (!args.empty() && args.front() == "merge") return ParseMerge(args);
     TBatchOptions options;
     bool haveScenario = false;
     bool optionsEnded = false;
@@ -56,30 +128,24 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--help" || arg == "-h") return TInfoRequest::Help;
         if (arg == "--version") return TInfoRequest::Version;
-        if (arg == "--progress") {
-            options.Progress = TProgressMode::On;
+        if (arg == "--progress" || arg == "--no-progress") {
+            options.Progress = arg == "--progress" ? TProgressMode::On : TProgressMode::Off;
             continue;
         }
-        if (arg == "--no-progress") {
-            options.Progress = TProgressMode::Off;
+        if (arg == "--by-hour") {
+            options.ByHour = true;
             continue;
         }
 
         // The options with a value, as "--name value" or "--name=value".
-        std::string value;
-        bool haveValue = false;
-        if (const size_t eq = arg.find('='); eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-            haveValue = true;
-        }
-        if (arg != "--seed" && arg != "--replications" && arg != "--threads" && arg != "--trace" &&
-            arg != "--format")
+        const std::string name = arg.substr(0, arg.find('='));
+        static const char* const withValue[] = {"--seed",  "--replications", "--threads", "--trace",  "--format",
+                                                "--set",   "--vary",         "--days",    "--hourly", "--shard",
+                                                "--partial"};
+        if (std::find(std::begin(withValue), std::end(withValue), name) == std::end(withValue))
             return TUsageError{"unknown option: " + args[i]};
-        if (!haveValue) {
-            if (i + 1 == args.size()) return TUsageError{"missing value after " + arg};
-            value = args[++i];
-        }
+        std::string value;
+        if (auto missing = TakeValue(args, i, arg, value)) return *missing;
 
         if (arg == "--seed") {
             const auto v = DecimalValue(value, 0, MaxUint32);
@@ -94,20 +160,33 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
             const auto v = DecimalValue(value, 1, MaxThreads);
             if (!v) return TUsageError{"--threads needs a whole number from 1 to 1024, not '" + value + "'"};
             options.Threads = static_cast<unsigned>(*v);
-        } else if (arg == "--trace") {
-            if (value.empty()) return TUsageError{"--trace needs a file name or \"-\""};
-            options.TraceFile = value;
+        } else if (arg == "--trace" || arg == "--days" || arg == "--hourly") {
+            if (value.empty()) return TUsageError{arg + " needs a file name or \"-\""};
+            (arg == "--trace" ? options.TraceFile : arg == "--days" ? options.DaysFile : options.HoursFile) = value;
+        } else if (arg == "--partial") {
+            if (value.empty() || value == "-") return TUsageError{"--partial needs a file name"};
+            options.PartialFile = value;
+        } else if (arg == "--set" || arg == "--vary") {
+            auto parsed = ParseOverride(arg == "--vary", value);
+            if (auto* message = std::get_if<std::string>(&parsed)) return TUsageError{*message, false};
+            if (auto refused = options.Plan.Add(std::move(std::get<TOverride>(parsed))))
+                return TUsageError{*refused, false};
+        } else if (arg == "--shard") {
+            const size_t slash = value.find('/');
+            const auto k = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(0, slash), 1, MaxShards);
+            const auto n = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(slash + 1), 1, MaxShards);
+            if (!k || !n || *k > *n)
+                return TUsageError{"--shard " + value + ": needs K/N with 1 <= K <= N <= " + std::to_string(MaxShards), false};
+            options.Shard = TShardPart{static_cast<uint32_t>(*k), static_cast<uint32_t>(*n)};
         } else {
-            if (value == "text")
-                options.Format = TSummaryFormat::Text;
-            else if (value == "json")
-                options.Format = TSummaryFormat::Json;
-            else if (value == "csv")
-                options.Format = TSummaryFormat::Csv;
-            else
-                return TUsageError{"--format needs text, json or csv, not '" + value + "'"};
+            const auto format = FormatNamed(value);
+            if (!format) return TUsageError{"--format needs text, json or csv, not '" + value + "'"};
+            options.Format = *format;
         }
     }
     if (!haveScenario) return TUsageError{"no scenario file given"};
+    int toStandardOutput = 0;
+    for (const std::string* f : {&options.TraceFile, &options.DaysFile, &options.HoursFile}) toStandardOutput += *f == "-";
+    if (toStandardOutput > 1) return TUsageError{"only one of --trace, --days and --hourly may be \"-\""};
     return options;
 }

@@ -3,8 +3,6 @@
 
 #include <unordered_set>
 
-#include "parameter_check.h"
-#include "schedule_grid.h"
 
 namespace {
 
@@ -15,15 +13,11 @@ struct TRange {
     int64_t Highest;
 };
 
-TRange ParameterRange(int32_t TSimParams::*member) {
-    for (const TScenarioField& f : ParameterFields)
-        if (f.Member == member) return {f.Lowest, f.Highest};
-    return {0, 0};
-}
+TRange ParameterRange(int32_t TSimParams::*member) { return {FieldOf(member).Lowest, FieldOf(member).Highest}; }
 
 size_t ParameterIndex(int32_t TSimParams::*member) {
-    for (size_t i = 0; i < ParameterNames.size(); ++i)
-        if (ParameterNames[i].Member == member) return i;
+    for (size_t i = 0; i < ScenarioFields.size(); ++i)
+        if (ScenarioFields[i].Member == member) return i;
     return 0;
 }
 
@@ -34,7 +28,7 @@ constexpr size_t PeopleIndex(int hour) { return 7 + 2 * static_cast<size_t>(hour
 TRange OwnRange(const TOverrideName& name) {
     if (name.IsScale()) return {0, MaxFactor};
     if (name.Kind == TOverrideKind::Parameter) return ParameterRange(name.Member);
-    return {0, MaxHourlyDemand};
+    return {MinHourlyDemand, MaxHourlyDemand};
 }
 
 std::string OutsideRange(const std::string& name, const std::string& value, TRange range) {
@@ -60,7 +54,7 @@ struct TSources {
 
 TWorkScenario FileScenario(const TBaseScenario& base) {
     TWorkScenario w;
-    for (size_t i = 0; i < ParameterNames.size(); ++i) w.Value[i] = base.Params.*ParameterNames[i].Member;
+    for (size_t i = 0; i < ScenarioFields.size(); ++i) w.Value[i] = base.Params.*ScenarioFields[i].Member;
     for (int h = 0; h < 24; ++h) {
         w.Value[CarsIndex(h)] = base.Schedule[static_cast<size_t>(h)].Cars;
         w.Value[PeopleIndex(h)] = base.Schedule[static_cast<size_t>(h)].People;
@@ -107,8 +101,8 @@ TWorkScenario BuildPoint(const TExperimentPlan& plan, const TBaseScenario& base,
 }
 
 void ToScenario(const TWorkScenario& w, TSimParams& params, TDaySchedule& schedule) {
-    for (size_t i = 0; i < ParameterNames.size(); ++i)
-        params.*ParameterNames[i].Member = static_cast<int32_t>(w.Value[i]);
+    for (size_t i = 0; i < ScenarioFields.size(); ++i)
+        params.*ScenarioFields[i].Member = static_cast<int32_t>(w.Value[i]);
     for (int h = 0; h < 24; ++h) {
         schedule[static_cast<size_t>(h)].Cars = static_cast<int32_t>(w.Value[CarsIndex(h)]);
         schedule[static_cast<size_t>(h)].People = static_cast<int32_t>(w.Value[PeopleIndex(h)]);
@@ -125,18 +119,18 @@ std::string Origin(const TWorkScenario& w, const TSources& sources, const TBaseS
 // file order, then the percentage rule, then the demand values.
 void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScenario& base,
                 std::vector<std::string>& messages) {
-    for (size_t i = 0; i < ParameterNames.size(); ++i) {
-        const TRange range = ParameterRange(ParameterNames[i].Member);
+    for (size_t i = 0; i < ScenarioFields.size(); ++i) {
+        const TRange range = ParameterRange(ScenarioFields[i].Member);
         if (w.Value[i] < range.Lowest || w.Value[i] > range.Highest)
             messages.push_back(Origin(w, sources, base, i) + ": " +
-                               OutsideRange(ParameterNames[i].Name, std::to_string(w.Value[i]), range));
+                               OutsideRange(ScenarioFields[i].Name, std::to_string(w.Value[i]), range));
     }
 
     const size_t lorry = ParameterIndex(&TSimParams::LorryPercent);
     const size_t bus = ParameterIndex(&TSimParams::BusPercent);
     const auto share = [](int64_t v) { return v >= 0 && v <= 100; };
-    if (share(w.Value[lorry]) && share(w.Value[bus]) && w.Value[lorry] + w.Value[bus] > 100) {
-        const std::string sum = " is " + std::to_string(w.Value[lorry] + w.Value[bus]) + ", more than the allowed 100";
+    if (share(w.Value[lorry]) && share(w.Value[bus]) && w.Value[lorry] + w.Value[bus] > MaxPercentSum) {
+        const std::string sum = " is " + std::to_string(w.Value[lorry] + w.Value[bus]) + ", more than the allowed " + std::to_string(MaxPercentSum);
         const std::string l = "LorryPercent " + std::to_string(w.Value[lorry]);
         const std::string b = "BusPercent " + std::to_string(w.Value[bus]);
         const bool lorryFromFile = w.Source[lorry] == NoOverride;
@@ -155,7 +149,7 @@ void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScen
                                " + " + b + sum);
     }
 
-    const TRange demand{0, MaxHourlyDemand};
+    const TRange demand{MinHourlyDemand, MaxHourlyDemand};
     for (int h = 0; h < 24; ++h) {
         for (const bool cars : {true, false}) {
             const size_t i = cars ? CarsIndex(h) : PeopleIndex(h);

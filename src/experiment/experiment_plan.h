@@ -12,20 +12,6 @@
 #include "override_names.h"
 #include "sim_types.h"
 
-// The six parameters by name, in the order of their file lines (lines 1 to 6).
-struct TParameterName {
-    const char* Name;
-    int32_t TSimParams::*Member;
-};
-inline constexpr std::array<TParameterName, 6> ParameterNames = {{
-    {"LorryPercent", &TSimParams::LorryPercent},
-    {"BusPercent", &TSimParams::BusPercent},
-    {"MoveForward", &TSimParams::MoveForward},
-    {"MoveVariation", &TSimParams::MoveVariation},
-    {"RoadLength", &TSimParams::RoadLength},
-    {"CrossingTime", &TSimParams::CrossingTime},
-}};
-
 inline constexpr int ScenarioValueLines = 54;
 // The file line of each value in file order (the six parameters, then Cars and People of each hour).
 using TValueLines = std::array<int, ScenarioValueLines>;

@@ -123,3 +123,9 @@ TFigureSummary SummariseFigure(const TFigureAccumulator& figure) {
     }
     return s;
 }
+
+TFigureSummary SummariseFigure(std::span<const double> values) {
+    TFigureAccumulator figure;
+    for (const double v : values) figure.Add(v);
+    return SummariseFigure(figure);
+}

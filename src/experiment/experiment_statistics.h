@@ -3,6 +3,7 @@
 // Mean, sample standard deviation and a Student's t interval of one figure across days.
 
 #include <cstdint>
+#include <span>
 
 // The 0.975 quantile of Student's t distribution with `degrees` degrees of freedom (1 or more):
 // the half-width factor of a two-sided 95% interval.
@@ -36,3 +37,5 @@ struct TFigureSummary {
 };
 
 TFigureSummary SummariseFigure(const TFigureAccumulator& figure);
+// Of values not known to be whole.
+TFigureSummary SummariseFigure(std::span<const double> values);

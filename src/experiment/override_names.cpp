@@ -88,7 +88,7 @@ std::string NumberWanted(const TOverrideName& name, bool varied, std::string_vie
 }  // namespace
 
 std::optional<TOverrideName> FindOverrideName(std::string_view text) {
-    for (const TParameterName& p : ParameterNames)
+    for (const TScenarioField& p : ScenarioFields)
         if (SameLetters(text, p.Name)) return TOverrideName{TOverrideKind::Parameter, p.Member, -1, p.Name};
     struct TDemandName {
         const char* Name;

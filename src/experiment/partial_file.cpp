@@ -228,7 +228,7 @@ TPart ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
 
     const TJsonValue& params = r.Member(doc, "parameters", "parameters");
     if (!params.IsObject()) r.Fail("parameters", "needs an object");
-    for (const TParameterName& name : ParameterNames) {
+    for (const TScenarioField& name : ScenarioFields) {
         const std::string key = std::string("parameters.") + name.Name;
         run.Params.*name.Member = r.Integer(r.Member(params, name.Name, key), key);
     }
@@ -275,7 +275,7 @@ std::optional<std::string> PlanDifference(const TPartialPlan& a, const TPartialP
         {"plan.shards", {std::to_string(a.Shards), std::to_string(b.Shards)}},
     };
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> scenario;
-    for (const TParameterName& n : ParameterNames)
+    for (const TScenarioField& n : ScenarioFields)
         scenario.push_back({std::string("parameters.") + n.Name,
                             {std::to_string(a.Run.Params.*n.Member), std::to_string(b.Run.Params.*n.Member)}});
     for (size_t h = 0; h < HoursPerDay; ++h) {
@@ -469,9 +469,9 @@ std::string TPartialWriter::Head() const {
     out += "\"shard\": " + std::to_string(plan.Shard) + ",\n";
     out += "\"pairs\": {\"first\": " + std::to_string(plan.Pairs.First) + ", \"end\": " + std::to_string(plan.Pairs.End) + "},\n";
     out += "\"parameters\": {";
-    for (size_t i = 0; i < ParameterNames.size(); ++i)
-        out += std::string(i ? ", " : "") + JsonString(ParameterNames[i].Name) + ": " +
-               std::to_string(run.Params.*ParameterNames[i].Member);
+    for (size_t i = 0; i < ScenarioFields.size(); ++i)
+        out += std::string(i ? ", " : "") + JsonString(ScenarioFields[i].Name) + ": " +
+               std::to_string(run.Params.*ScenarioFields[i].Member);
     out += "},\n\"demand\": {\"cars\": [";
     for (size_t h = 0; h < HoursPerDay; ++h) out += (h ? ", " : "") + std::to_string(run.Schedule[h].Cars);
     out += "], \"people\": [";

@@ -113,9 +113,9 @@ std::string ProvenanceJson(const TSweepSummary& summary) {
            ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + StringList(run.Sets) +
            ", \"vary\": " + StringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false") + "},\n";
     out += "  \"parameters\": {";
-    for (size_t i = 0; i < ParameterNames.size(); ++i)
-        out += std::string(i ? ", " : "") + JsonString(ParameterNames[i].Name) + ": " +
-               std::to_string(run.Params.*ParameterNames[i].Member);
+    for (size_t i = 0; i < ScenarioFields.size(); ++i)
+        out += std::string(i ? ", " : "") + JsonString(ScenarioFields[i].Name) + ": " +
+               std::to_string(run.Params.*ScenarioFields[i].Member);
     out += "},\n";
     out += "  \"demand\": {\"cars\": [";
     for (size_t h = 0; h < HoursPerDay; ++h) out += (h ? ", " : "") + std::to_string(run.Schedule[h].Cars);

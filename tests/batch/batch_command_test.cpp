@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "batch_main.h"
-#include "batch_statistics.h"
-#include "batch_summary.h"
+#include "experiment_statistics.h"
+#include "sweep_figures.h"
 #include "batch_test_support.h"
 #include "day_run.h"
 #include "tiny_json.h"
@@ -98,18 +98,14 @@ TEST(BatchCommand, ValuesOutOfRangeAreReportedAndNoDayRuns) {
         EXPECT_EQ(r.Out, "");
         EXPECT_FALSE(fs::exists(trace));
     }
-    // Blank lines among the demand values move them; the message names the line they are on.
+    // A blank line among the demand values would move them: the file is refused at that line.
     std::vector<std::string> spaced = ExampleLines();
-    spaced[6] = "5000";
-    spaced[53] = "1001";
-    spaced.insert(spaced.begin() + 6, {"", "  "});
-    spaced.insert(spaced.begin() + 20, "");
+    spaced.insert(spaced.begin() + 6, "");
     const std::string spacedFile = folder.Path("spaced.Sim").string();
     WriteScenario(spacedFile, spaced);
     const TRunResult moved = RunBatchMain({"--seed", "1", spacedFile});
     EXPECT_EQ(moved.Status, 2);
-    EXPECT_EQ(moved.Err, "halvorne-batch: " + spacedFile + ":9: Cars of hour 0 is 5000, outside the allowed range 0 to 1000\n"
-                         "halvorne-batch: " + spacedFile + ":57: People of hour 23 is 1001, outside the allowed range 0 to 1000\n");
+    EXPECT_EQ(moved.Err, "halvorne-batch: " + spacedFile + ":7: '' is not a valid integer value\n");
 
     // The limits themselves are allowed.
     std::vector<std::string> edge = ExampleLines();
@@ -133,7 +129,7 @@ TEST(BatchCommand, ReadErrorsGiveTheReadersMessageWithFileAndLine) {
     const Case cases[] = {
         {3, "8O", "3: '8O' is not a valid integer value"},
         {6, "3 ", "6: '3 ' is not a valid integer value"},
-        {9, "twelve", "9: Invalid numeric input"},
+        {9, "twelve", "9: 'twelve' is not a valid integer value"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines = ExampleLines();
@@ -199,13 +195,15 @@ TEST(BatchCommand, JsonSummaryReadsBackToTheDaysFigures) {
         std::vector<TDayFigures> perDay;
         for (uint32_t d = 0; d < days; ++d) perDay.push_back(RunDay(params, schedule, 4294967295u + d, d, nullptr));
         const TJson& figures = (*json)["figures"];
-        ASSERT_EQ(figures.Members.size(), FigureCount);
-        for (size_t i = 0; i < FigureCount; ++i) {
-            SCOPED_TRACE(Figures[i].Key);
-            EXPECT_EQ(figures.Members[i].first, Figures[i].Key);
+        ASSERT_EQ(figures.Members.size(), DailyFigureCount);
+        for (size_t i = 0; i < DailyFigureCount; ++i) {
+            SCOPED_TRACE(DailyFigures[i].Key);
+            EXPECT_EQ(figures.Members[i].first, DailyFigures[i].Key);
             std::vector<double> values;
-            for (const TDayFigures& f : perDay) values.push_back(DayFigure(f, i));
-            const TFigureSummary expected = SummariseFigure(values);
+            for (const TDayFigures& f : perDay) values.push_back(DayValues(f, false).Daily[i]);
+            TFigureAccumulator accumulator(DailyFigures[i].Whole);
+            for (const double v : values) accumulator.Add(v);
+            const TFigureSummary expected = SummariseFigure(accumulator);
             const TJson& got = figures.Members[i].second;
             EXPECT_EQ(got["n"].NumberValue, expected.N);
             EXPECT_EQ(got["mean"].NumberValue, expected.Mean);  // the shortest text reads back exactly

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "batch_statistics.h"
+#include "experiment_statistics.h"
 
 TEST(StudentT975, MatchesReferenceQuantiles) {
     struct Case {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "batch_summary.h"
-#include "simulation.h"
+#include "day_run.h"
+#include "sweep_forms.h"
+#include "sweep_totals.h"
 #include "tiny_json.h"
 
 namespace {
@@ -27,12 +28,22 @@ std::vector<TDayFigures> TwoDays() {
     return {a, b};
 }
 
+TSweepSummary Summary(const std::vector<TDayFigures>& days, const std::string& scenario, uint32_t seed) {
+    TSweepTotals totals(1, false);
+    for (size_t r = 0; r < days.size(); ++r) totals.Add(1, static_cast<uint32_t>(r), DayValues(days[r], false));
+    TSweepSummary s;
+    s.Run.ScenarioFile = scenario;
+    s.Run.FirstSeed = seed;
+    s.Run.Replications = static_cast<uint32_t>(days.size());
+    s.Points = totals.Summaries();
+    s.DaysDone = s.DaysPlanned = days.size();
+    return s;
+}
+
 }  // namespace
 
 TEST(BatchSummary, OneDayShowsItsValues) {
-    TBatchTotals totals;
-    totals.Add(TwoDays()[0]);
-    const TBatchSummary s = totals.Summary("a.Sim", 77);
+    const TSweepSummary s = Summary({TwoDays()[0]}, "a.Sim", 77);
     const std::string text = SummaryText(s);
     EXPECT_EQ(text.substr(0, text.find("\n\n") + 2), "Scenario:  a.Sim\nSeed:      77\nDays:      1\n\n");
     EXPECT_NE(text.find("\nTotal Cars On The Road                           10\n"), std::string::npos) << text;
@@ -49,15 +60,14 @@ TEST(BatchSummary, OneDayShowsItsValues) {
 }
 
 TEST(BatchSummary, DaysWithoutLeaversAreLeftOutOfTheMeanTimeOnly) {
-    TBatchTotals totals;
-    for (const TDayFigures& d : TwoDays()) totals.Add(d);
-    const TBatchSummary s = totals.Summary("with,comma.Sim", 4294967295u);
-    EXPECT_EQ(s.Days, 2u);
-    const TFigureSummary& time = s.Figures[8];
-    EXPECT_EQ(std::string(Figures[8].Key), "mean_time_on_road");
+    const TSweepSummary s = Summary(TwoDays(), "with,comma.Sim", 4294967295u);
+    const TPointSummary& p = s.Points.at(0);
+    EXPECT_EQ(p.Days, 2u);
+    const TFigureSummary& time = p.Daily[8];
+    EXPECT_EQ(std::string(DailyFigures[8].Key), "mean_time_on_road");
     EXPECT_EQ(time.N, 1u);
     EXPECT_EQ(time.Mean, 12.5);
-    const TFigureSummary& total = s.Figures[0];
+    const TFigureSummary& total = p.Daily[0];
     EXPECT_EQ(total.N, 2u);
     EXPECT_EQ(total.Mean, 12);
     EXPECT_DOUBLE_EQ(total.Sd, std::sqrt(8.0));
@@ -72,5 +82,5 @@ TEST(BatchSummary, DaysWithoutLeaversAreLeftOutOfTheMeanTimeOnly) {
     const std::string csv = SummaryCsv(s);
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "scenario,seed,days,figure,n,mean,sd,ci95_low,ci95_high\n");
     EXPECT_NE(csv.find("\n\"with,comma.Sim\",4294967295,2,mean_time_on_road,1,12.5,,,\n"), std::string::npos) << csv;
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(FigureCount) + 1);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(DailyFigureCount) + 1);
 }

@@ -5,7 +5,8 @@
 #include <numeric>
 #include <sstream>
 
-#include "batch_runner.h"
+#include "experiment_plan.h"
+#include "sweep_runner.h"
 #include "batch_test_support.h"
 #include "day_run.h"
 #include "simulation.h"
@@ -172,42 +173,47 @@ TEST(RunDay, TraceIsTheEnginesRowsAfterEveryTick) {
     EXPECT_EQ(f.Stats.AvgVehiclesOnRoad, state->Stats.AvgVehiclesOnRoad);
 }
 
-TEST(RunBatch, DayRIsASingleDayWithSeedSPlusRWrappingAt2To32) {
-    TBatchPlan plan;
-    plan.Schedule = Flat(200, 60);
-    plan.FirstSeed = 4294967294u;
-    plan.Days = 4;
-    plan.Trace = true;
+TEST(RunDays, DayRIsASingleDayWithSeedSPlusRWrappingAt2To32) {
+    const TSimParams params;
+    const TDaySchedule schedule = Flat(200, 60);
+    const uint32_t firstSeed = 4294967294u;
     const uint32_t seeds[] = {4294967294u, 4294967295u, 0u, 1u};
+    struct TResult {
+        TDayFigures Figures;
+        std::string Trace;
+    };
     // One thread runs every day on the same state; three share them out.
     for (const unsigned threads : {1u, 3u}) {
-        plan.Threads = threads;
-        std::vector<uint32_t> order;
-        ASSERT_TRUE(RunBatch(plan, [&](uint32_t r, const TDayFigures& figures, const std::string& trace) {
-            order.push_back(r);
-            EXPECT_EQ(DaySeed(plan.FirstSeed, r), seeds[r]);
-            std::string single;
-            ExpectSameFigures(figures, RunDay(plan.Params, plan.Schedule, seeds[r], r, &single));
-            EXPECT_EQ(trace, single) << "day " << r << ", threads " << threads;
-            return true;
-        }));
-        EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
+        std::vector<std::unique_ptr<TSimState>> states(threads);
+        for (auto& s : states) s = std::make_unique<TSimState>();
+        std::vector<uint64_t> order;
+        RunSweepPairs<TResult>(
+            TPairRange{0, 4}, threads, 4, nullptr,
+            [&](unsigned worker, uint64_t r, TResult& result) {
+                result.Trace.clear();
+                result.Figures = RunDay(params, schedule, ReplicationSeed(firstSeed, static_cast<uint32_t>(r)),
+                                        static_cast<uint32_t>(r), &result.Trace, states[worker].get());
+            },
+            [&](uint64_t r, TResult& result) {
+                order.push_back(r);
+                EXPECT_EQ(ReplicationSeed(firstSeed, static_cast<uint32_t>(r)), seeds[r]);
+                std::string single;
+                ExpectSameFigures(result.Figures, RunDay(params, schedule, seeds[r], static_cast<uint32_t>(r), &single));
+                EXPECT_EQ(result.Trace, single) << "day " << r << ", threads " << threads;
+                return true;
+            });
+        EXPECT_EQ(order, (std::vector<uint64_t>{0, 1, 2, 3}));
     }
 }
 
-TEST(RunBatch, HandsDaysOverInOrderAndStopsWhenAsked) {
-    TBatchPlan plan;
-    plan.Schedule = Flat(100, 100);
-    plan.Days = 200;
-    plan.Threads = 8;
-    std::vector<uint32_t> order;
-    const bool finished = RunBatch(plan, [&](uint32_t r, const TDayFigures&, const std::string& trace) {
-        EXPECT_TRUE(trace.empty());
-        order.push_back(r);
-        return r < 20;
-    });
-    EXPECT_FALSE(finished);
-    std::vector<uint32_t> expected(21);
-    for (uint32_t i = 0; i < 21; ++i) expected[i] = i;
-    EXPECT_EQ(order, expected);
+TEST(RunDays, ASweepsTraceRowsBeginWithThePoint) {
+    std::string plain;
+    std::string swept;
+    RunDay(TSimParams{}, Flat(100, 100), 3, 2, &plain);
+    RunDay(TSimParams{}, Flat(100, 100), 3, 2, &swept, nullptr, 17);
+    std::istringstream a(plain);
+    std::istringstream b(swept);
+    int rows = 0;
+    for (std::string x, y; std::getline(a, x) && std::getline(b, y); ++rows) ASSERT_EQ(y, "17," + x);
+    EXPECT_EQ(rows, TicksPerDay);
 }

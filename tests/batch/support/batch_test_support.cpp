@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "batch_main.h"
-#include "scenario_input.h"
+#include "strict_scenario.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +92,6 @@ TRunResult RunBatchMain(const std::vector<std::string>& args) {
 }
 
 void LoadForTest(const std::string& file, TSimParams& params, TDaySchedule& schedule) {
-    TScenarioLines lines{};
-    const auto failure = ReadBatchScenario(file, params, schedule, lines);
-    ASSERT_FALSE(failure.has_value()) << *failure;
+    const auto problem = ReadStrictScenario(ReadWholeFile(file), params, schedule);
+    ASSERT_FALSE(problem.has_value()) << problem->Line << ": " << problem->Message;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One reproducible day: a fresh state, a seeded generator, 1440 ticks, and the record of
 // its minutes that gives the figures the halving averages of the statistics cannot.
@@ -7,6 +8,7 @@
 
 #include "day_record.h"
 #include "sim_types.h"
+#include "sweep_figures.h"
 
 inline constexpr int32_t TicksPerDay = 1440;
 
@@ -17,9 +19,13 @@ struct TDayFigures {
 };
 
 // Runs day `replication` with `seed`: a fresh TSimState (CrossingActive false), a reset and
-// 1440 ticks. When `trace` is given, one row per tick is appended to it.
+// 1440 ticks. When `trace` is given, one row per tick is appended to it, each beginning with
+// `point` and a comma when `point` is not 0 (the rows of a sweep).
 // `scratch`, when given, is used instead of a new state: with CrossingActive cleared and a
 // reset it starts the day exactly as a fresh one does (what lies beyond the last entries is
 // never read), and it spares a worker the allocation of a large state for every day.
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed,
-                   uint32_t replication, std::string* trace, TSimState* scratch = nullptr);
+                   uint32_t replication, std::string* trace, TSimState* scratch = nullptr, uint64_t point = 0);
+
+// The figures of a day as every form gives them, and (`withHours`) its hours.
+TDayValues DayValues(const TDayFigures& day, bool withHours);

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#include "day_run.h"
+
+#include <memory>
+
+#include "random_source.h"
+#include "simulation.h"
+#include "trace.h"
+
+TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
+                   std::string* trace, TSimState* scratch, uint64_t point) {
+    // The state is large; keep it off the worker's stack.
+    std::unique_ptr<TSimState> fresh;
+    if (!scratch) fresh = std::make_unique<TSimState>();
+    TSimState* const state = scratch ? scratch : fresh.get();
+    state->CrossingActive = false;
+    ResetSimulation(*state);
+    TMersenneRandom random(seed);
+    TDayFigures day;
+    TMinuteReport minute;
+    const std::string pointColumn = point ? std::to_string(point) + "," : std::string();
+    for (int32_t tick = 1; tick <= TicksPerDay; ++tick) {
+        SimulationTick(*state, params, schedule, random, &minute);
+        AddMinute(day.Record, minute);
+        if (trace) {
+            if (point) *trace += pointColumn;
+            AppendTraceRow(*trace, replication, tick, *state, minute);
+        }
+    }
+    day.Stats = state->Stats;
+    return day;
+}
+
+TDayValues DayValues(const TDayFigures& day, bool withHours) {
+    const TSimStats& s = day.Stats;
+    const TMinuteSums& d = day.Record.Day;
+    TDayValues v;
+    v.Daily = {static_cast<double>(s.TotalVehicles),
+               static_cast<double>(s.MaxTimeOnRoad),
+               s.AvgTimeOnRoad,
+               static_cast<double>(s.MaxVehiclesOnRoad),
+               s.AvgVehiclesOnRoad,
+               static_cast<double>(s.MaxTotalLength),
+               s.AvgTotalLength,
+               MeanVehiclesOnRoad(d),
+               MeanTimeOnRoad(d),
+               static_cast<double>(d.VehiclesLeft),
+               static_cast<double>(d.PeopleCrossed),
+               static_cast<double>(d.LongestQueue),
+               static_cast<double>(d.VehiclesTurnedAway)};
+    if (withHours)
+        for (size_t h = 0; h < HoursPerDay; ++h) {
+            const TMinuteSums& m = day.Record.Hours[h];
+            v.Hourly[h] = {m.VehiclesEntered,  m.VehiclesLeft,  m.VehicleMinutes, m.MostVehicles,
+                           m.TimeOnRoadLeft,   m.PeopleArrived, m.PeopleCrossed,  m.PeopleWaitingMinutes,
+                           m.LongestQueue,     m.HeldMinutes,   m.VehiclesTurnedAway};
+        }
+    return v;
+}
