@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # A private single-node Slurm for tests: munged, slurmctld and slurmd with every file of theirs
 # (configuration, key, socket, state, spool, logs) in one temporary folder. Source it, call
-# slurm_start FOLDER (it sets SLURM_CONF and puts slurm_stop on EXIT), submit, then let the test end.
+# slurm_start FOLDER (it sets SLURM_CONF and puts slurm_stop on EXIT, then slurm_after_stop, which a
+# caller may define), submit, then let the test end.
 # Every wait is bounded; a daemon that cannot start fails the test.
 
 slurm_folder=""
@@ -95,7 +96,7 @@ slurm_stop() {
 
 slurm_start() {
   slurm_folder=$1
-  trap slurm_stop EXIT
+  trap 'slurm_stop; if declare -F slurm_after_stop >/dev/null; then slurm_after_stop; fi' EXIT
   trap 'exit 1' INT TERM HUP
   local host
   host=$(hostname -s)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Submits a halvorne-batch run to Slurm as N shards (job arrays) and a merge job that waits
+# for them; prints the merge job's id.
+#
+#   cluster/slurm/submit.sh -n N -o DIR [-f FORMAT] [-b HALVORNE_BATCH] [-- SBATCH_OPTION...] -- ARGS...
+#
+# ARGS are the halvorne-batch arguments of the unsharded run (options and scenario file); the
+# merged summary in DIR/summary.FORMAT equals that run's, byte for byte. DIR must be reachable
+# from every node (a shared file system), like the folder the jobs run in (this one, so
+# relative names in ARGS keep working), and its path must hold no spaces. An array's task
+# numbers must stay below the cluster's MaxArraySize (scontrol show config): larger N is sent as
+# several arrays of at most MaxArraySize - 1 tasks, each with its offset.
+set -euo pipefail
+
+usage() {
+  awk 'NR > 2 && /^#/ { sub(/^# ?/, ""); print; next } NR > 2 { exit }' "$0" >&2
+  exit 2
+}
+
+shards=""
+out=""
+format=text
+batch=${HALVORNE_BATCH:-halvorne-batch}
+sbatch_options=()
+while (($#)); do
+  case "$1" in
+    -n) shards=${2:-}; shift 2 ;;
+    -o) out=${2:-}; shift 2 ;;
+    -f) format=${2:-}; shift 2 ;;
+    -b) batch=${2:-}; shift 2 ;;
+    --) shift
+        # Options for sbatch up to a second "--", when one follows.
+        for ((i = 1; i <= $#; i++)); do
+          if [[ "${!i}" == -- ]]; then
+            sbatch_options=("${@:1:i-1}")
+            shift "$i"
+            break
+          fi
+        done
+        break ;;
+    *) usage ;;
+  esac
+done
+(($#)) || usage
+[[ "$shards" =~ ^[1-9][0-9]*$ ]] || { echo "submit.sh: -n needs the number of shards" >&2; exit 2; }
+[[ -n "$out" ]] || { echo "submit.sh: -o needs the output folder" >&2; exit 2; }
+[[ "$out" != *" "* ]] || { echo "submit.sh: the output folder's path must hold no spaces" >&2; exit 2; }
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+
+max_array=$(scontrol show config | awk -F= '/^MaxArraySize/ {gsub(/ /, "", $2); print $2}')
+per_array=$(( ${max_array:-1001} - 1 ))
+export_list="ALL,HALVORNE_SHARDS=$shards,HALVORNE_OUT=$out,HALVORNE_BATCH=$batch"
+
+jobs=()
+for ((offset = 0; offset < shards; offset += per_array)); do
+  count=$(( shards - offset < per_array ? shards - offset : per_array ))
+  jobs+=("$(sbatch --parsable "${sbatch_options[@]}" --array="1-$count" -D "$PWD" -o "$out/shard-%A_%a.log" \
+              --export="$export_list,HALVORNE_SHARD_OFFSET=$offset" "$here/halvorne-shard.sbatch" "$@")")
+done
+dependency="afterok"
+for j in "${jobs[@]}"; do dependency+=":${j%%;*}"; done
+sbatch --parsable "${sbatch_options[@]}" --dependency="$dependency" -D "$PWD" -o "$out/merge-%j.log" \
+       --export="$export_list" "$here/halvorne-merge.sbatch" "$format"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The shipped Slurm scripts on a private single-node Slurm: a job array of 4 shards and the
+# dependent merge job give the unsharded run's summary byte for byte. Fails, never skips, when
+# Slurm cannot start; stops every daemon it started.
+#   slurm_cluster_test.sh HALVORNE_BATCH SOURCE_FOLDER
+set -euo pipefail
+batch=$1
+source_folder=$2
+
+work=$(mktemp -d /tmp/halvorne-slurm.XXXXXX)
+chmod 755 "$work"  # munged wants every folder above its socket open to all
+slurm_after_stop() { rm -rf "$work"; }
+trap slurm_after_stop EXIT
+source "$source_folder/tests/cluster/private_slurm.sh"
+slurm_start "$work/slurm"
+
+cp "$source_folder/examples/example.Sim" "$work/example.Sim"
+cd "$work"
+args=(--seed 17 --replications 5 --vary CrossingTime=3,6 --set RoadLength=1200 --by-hour example.Sim)
+"$batch" "${args[@]}" --format json --no-progress >whole.json
+
+merge_job=$("$source_folder/cluster/slurm/submit.sh" -n 4 -o "$work/out" -f json -b "$batch" -- "${args[@]}")
+slurm_wait_job "$merge_job" 90
+
+for k in 1 2 3 4; do
+  [[ -f "out/part-$k.json" ]] || { echo "no partial file of shard $k" >&2; exit 1; }
+done
+if ! cmp out/summary.json whole.json; then
+  echo "the merged summary differs from the unsharded run" >&2
+  diff out/summary.json whole.json | head -20 >&2
+  exit 1
+fi
+echo "4 shards and the merge job on Slurm give the unsharded summary byte for byte"
