@@ -10,7 +10,12 @@
 
 #include <cstdlib>
 
+#include <QChartView>
+
+#include "bench_scenarios.h"
+#include "day_chart.h"
 #include "program.h"
+#include "simulation.h"
 #include "unit3.h"
 
 namespace {
@@ -99,6 +104,35 @@ void BM_DayChartDay(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DayChartDay)->Unit(benchmark::kMillisecond);
+
+// The example day run and charted at once, as "To 24:00" does: the engine's 1440 minutes
+// recorded in one batch. Argument 1: the chart is shown and painted at the end.
+void BM_DayChartExampleDayAtOnce(benchmark::State& state) {
+    const TSimParams params;
+    const TDaySchedule schedule = ExampleSchedule();
+    TDayChartForm& chart = *Form3->DayChart;
+    const bool shown = state.range(0) != 0;
+    if (shown) {
+        chart.show();
+        QApplication::processEvents();
+    }
+    TMinuteReport minute;
+    for (auto _ : state) {
+        chart.Clear();
+        TMersenneRandom random(1);
+        ResetSimulation(SimState);
+        {
+            TDayChartForm::TMinuteBatch batch(chart);
+            for (int tick = 1; tick <= 1440; ++tick) {
+                SimulationTick(SimState, params, schedule, random, &minute);
+                chart.RecordMinute(minute, SimState);
+            }
+        }
+        if (shown) chart.ChartView->viewport()->repaint();
+    }
+    if (shown) chart.hide();
+}
+BENCHMARK(BM_DayChartExampleDayAtOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -104,6 +104,10 @@ void TDayChartForm::Clear() {
     AxisCount->setTickCount(6);
     AxisLength->setRange(0.0, 100.0);
     AxisLength->setTickCount(6);
+    PendingVehicles.clear();
+    PendingPeople.clear();
+    PendingLength.clear();
+    PendingHeld.clear();
     Record = TDayRecord{};
     Rows.clear();
     MaxCount = MaxLength = 0;
@@ -113,16 +117,16 @@ void TDayChartForm::Clear() {
 
 void TDayChartForm::RecordMinute(const TMinuteReport& minute, const TSimState& after) {
     AddMinute(Record, minute);
-    AppendTraceRow(Rows, 0, Record.Day.Minutes, after);
+    AppendTraceRow(Rows, 0, Record.Day.Minutes, after, minute);
 
     const int64_t vehicles = minute.VehiclesOnRoad;
     const int64_t people = minute.PeopleWaiting;
     const int64_t length = minute.TotalLength;
     const double x = after.Hour + after.Minute / 60.0;
-    VehiclesSeries->append(x, static_cast<qreal>(vehicles));
-    PeopleSeries->append(x, static_cast<qreal>(people));
-    LengthSeries->append(x, static_cast<qreal>(length));
-    if (minute.TrafficHeld) HeldSeries->append(x, 0.0);
+    PendingVehicles.append(QPointF(x, static_cast<qreal>(vehicles)));
+    PendingPeople.append(QPointF(x, static_cast<qreal>(people)));
+    PendingLength.append(QPointF(x, static_cast<qreal>(length)));
+    if (minute.TrafficHeld) PendingHeld.append(QPointF(x, 0.0));
     LastAvgVehicles = after.Stats.AvgVehiclesOnRoad;
     LastAvgLength = after.Stats.AvgTotalLength;
 
@@ -142,6 +146,24 @@ void TDayChartForm::RecordMinute(const TMinuteReport& minute, const TSimState& a
             AxisLength->applyNiceNumbers();
         }
     }
+    if (HeldBatches == 0) ShowPending();
+}
+
+void TDayChartForm::ShowPending() {
+    const auto flush = [](QXYSeries* series, QList<QPointF>& points) {
+        if (points.size() == 1) {
+            series->append(points.front());
+        } else if (points.size() > 1) {
+            // Appending a list adds its points one by one, each recomputing the line; a
+            // replace of the whole series recomputes it once.
+            series->replace(series->points() + points);
+        }
+        points.clear();
+    };
+    flush(VehiclesSeries, PendingVehicles);
+    flush(PeopleSeries, PendingPeople);
+    flush(LengthSeries, PendingLength);
+    flush(HeldSeries, PendingHeld);
     ShowSummary();
 }
 

@@ -2,6 +2,9 @@
 // The Day Chart window: the current run plotted minute by minute, its true means, and
 // saving the per-minute record (CSV) or the chart (PNG).
 
+#include <QList>
+#include <QPointF>
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +31,22 @@ public:
     // One minute has run: `minute` is its report, `after` the state it left.
     void RecordMinute(const TMinuteReport& minute, const TSimState& after);
 
+    // While one lives, the minutes recorded reach the plot together when it goes: one append
+    // of each series and one summary, instead of a repaint of each line per minute. The chart
+    // then stands exactly as if they had been recorded one by one.
+    class TMinuteBatch {
+    public:
+        explicit TMinuteBatch(TDayChartForm& chart) : Chart(chart) { ++Chart.HeldBatches; }
+        ~TMinuteBatch() {
+            if (--Chart.HeldBatches == 0) Chart.ShowPending();
+        }
+        TMinuteBatch(const TMinuteBatch&) = delete;
+        TMinuteBatch& operator=(const TMinuteBatch&) = delete;
+
+    private:
+        TDayChartForm& Chart;
+    };
+
     void SaveDataClick();
     void SaveImageClick();
 
@@ -51,6 +70,7 @@ public:
 
 private:
     void ShowSummary();
+    void ShowPending();  // the points recorded since the last update, and the summary
     void Save(TFileDialogState& dialog, const QByteArray& bytes);
 
     QChart* Chart = nullptr;
@@ -64,4 +84,9 @@ private:
     int64_t MaxLength = 0;
     double LastAvgVehicles = 0.0;
     double LastAvgLength = 0.0;
+    int HeldBatches = 0;  // live TMinuteBatch objects
+    QList<QPointF> PendingVehicles;
+    QList<QPointF> PendingPeople;
+    QList<QPointF> PendingLength;
+    QList<QPointF> PendingHeld;
 };

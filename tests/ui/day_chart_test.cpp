@@ -8,8 +8,10 @@
 #include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QValueAxis>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "day_chart.h"
@@ -205,6 +207,56 @@ private slots:
         QVERIFY(Dialogs().Errors.isEmpty());
         QCOMPARE(SaveFilters(), QStringList{QStringLiteral("CSV Files (*.csv)")});
         QCOMPARE(FileBytes(path), QByteArray::fromStdString(expected));
+    }
+
+    // Minutes recorded in batches leave the chart exactly as minutes recorded one by one:
+    // the same points, axes, summary and rows.
+    void batchedMinutesEqualOneByOne() {
+        TDayChartForm oneByOne;
+        TDayChartForm batched;
+        auto state = std::make_unique<TSimState>();
+        ResetSimulation(*state);
+        TMersenneRandom random(77);
+        TMinuteReport minute;
+        const auto run = [&](int minutes, TDayChartForm* inBatch) {
+            std::optional<TDayChartForm::TMinuteBatch> batch;
+            if (inBatch) batch.emplace(*inBatch);
+            const int shown = batched.VehiclesSeries->count();
+            for (int k = 0; k < minutes; ++k) {
+                SimulationTick(*state, Form3->Params, Form1->Schedule, random, &minute);
+                oneByOne.RecordMinute(minute, *state);
+                batched.RecordMinute(minute, *state);
+            }
+            // Nothing more is shown until the batch ends.
+            QCOMPARE(batched.VehiclesSeries->count(), inBatch ? shown : shown + minutes);
+        };
+        // Batched halves of unequal length, with a minute on its own between them.
+        {
+            TDayChartForm::TMinuteBatch outer(batched);
+            run(500, &batched);  // nested: the outer batch still holds them
+            QCOMPARE(batched.VehiclesSeries->count(), 0);
+        }
+        run(1, nullptr);
+        run(939, &batched);
+        for (const auto& series : {std::pair{oneByOne.VehiclesSeries, batched.VehiclesSeries},
+                                   std::pair{oneByOne.PeopleSeries, batched.PeopleSeries},
+                                   std::pair{oneByOne.LengthSeries, batched.LengthSeries}}) {
+            QCOMPARE(series.second->count(), 1440);
+            QCOMPARE(series.second->points(), series.first->points());
+        }
+        QVERIFY(oneByOne.HeldSeries->count() > 0);
+        QCOMPARE(batched.HeldSeries->points(), oneByOne.HeldSeries->points());
+        const auto ranges = [](TDayChartForm& chart) {
+            QList<QPair<qreal, qreal>> r;
+            for (QAbstractAxis* axis : chart.ChartView->chart()->axes()) {
+                const auto* value = qobject_cast<QValueAxis*>(axis);
+                r.append({value->min(), value->max()});
+            }
+            return r;
+        };
+        QCOMPARE(ranges(batched), ranges(oneByOne));
+        QCOMPARE(batched.SummaryText(), oneByOne.SummaryText());
+        QCOMPARE(batched.CsvText(), oneByOne.CsvText());
     }
 
     void saveImage() {
