@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <cmath>
 
 #include "platform_errors.h"
 #include "work_file.h"
@@ -63,6 +64,37 @@ QColor ColorFromTColor(int32_t colour) {
 int32_t TColorFromColor(const QColor& colour) {
     const QColor rgb = colour.toRgb();
     return static_cast<int32_t>(rgb.red() | (rgb.green() << 8) | (rgb.blue() << 16));
+}
+
+namespace {
+
+double Luminance(const QColor& colour) {
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const QColor rgb = colour.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+
+// What text needs to be read easily (the usual guideline for body text).
+constexpr double ReadableContrast = 4.5;
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool IsDefaultFontColour(int32_t fontColour) {
+    return fontColour > 0xFFFFFF || fontColour == static_cast<int32_t>(0x80000008u);
+}
+
+QColor ReadableTextColour(int32_t fontColour, const QColor& background, const QColor& themeText) {
+    if (!IsDefaultFontColour(fontColour)) return ColorFromTColor(fontColour);
+    if (ContrastRatio(themeText, background) >= ReadableContrast) return themeText;
+    const QColor black(Qt::black);
+    const QColor white(Qt::white);
+    return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
 }
 
 // --- TLabel
@@ -313,10 +345,11 @@ void TStringGrid::SetCell(int col, int row, const QString& text) {
         OpenEditor->setText(text);
 }
 
-void TStringGrid::SetBackgroundColor(const QColor& colour) {
-    // Only the background is the grid's own; text colours stay the window's.
+void TStringGrid::SetBackgroundColor(const QColor& colour, const QColor& text) {
+    // Only these two are the grid's own; the other colours stay the window's.
     QPalette colours;
     colours.setColor(QPalette::Base, colour);
+    colours.setColor(QPalette::Text, text);
     setPalette(colours);
 }
 

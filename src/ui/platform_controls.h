@@ -22,6 +22,16 @@ QColor ColorFromTColor(int32_t colour);
 // Always a plain red-green-blue TColor.
 int32_t TColorFromColor(const QColor& colour);
 
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// The font colours that stand for "the normal text colour": any value with its top byte set
+// (the settings file's default 2147483640 among them) and the system's window text.
+bool IsDefaultFontColour(int32_t fontColour);
+// The colour of text on `background`: a font colour the user chose wins; otherwise the
+// theme's own `themeText` where it reads well there, else black or white, whichever reads
+// better (so a dark theme's white text on a white grid turns black).
+QColor ReadableTextColour(int32_t fontColour, const QColor& background, const QColor& themeText);
+
 // A label that sizes itself to its caption.
 class TLabel : public QLabel {
 public:
@@ -119,7 +129,8 @@ public:
     void SetColWidth(int col, int width) { setColumnWidth(col, width); }
     int RowHeight(int row) const { return rowHeight(row); }
     void SetRowHeight(int row, int height) { setRowHeight(row, height); }
-    void SetBackgroundColor(const QColor& colour);
+    // The cells' background, and the text colour drawn on it.
+    void SetBackgroundColor(const QColor& colour, const QColor& text);
     QColor BackgroundColor() const;
     bool IsFixed(int col, int row) const { return col == 0 || row == 0; }
 

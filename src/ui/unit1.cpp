@@ -1,6 +1,7 @@
 #include "unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QKeySequence>
 #include <QLocale>
@@ -391,7 +392,9 @@ void TForm1::LoadAppearance() {
 
 void TForm1::ApplyAppearance() {
     if (!Appearance.WindowFont) Appearance.WindowFont = &OwnFont;
-    StringGrid1->SetBackgroundColor(ColorFromTColor(Appearance.Colours[0]));
+    const QColor grid = ColorFromTColor(Appearance.Colours[0]);
+    StringGrid1->SetBackgroundColor(
+        grid, ReadableTextColour(Appearance.FontColour, grid, QApplication::palette().color(QPalette::Text)));
     if (Appearance.WindowFont != &OwnFont) OwnFont = *Appearance.WindowFont;
     CopyWindowFont(*this);
     SizeScheduleGrid();
@@ -399,10 +402,13 @@ void TForm1::ApplyAppearance() {
 
 void TForm1::CopyWindowFont(QWidget& window) const {
     window.setFont(Appearance.WindowFont ? *Appearance.WindowFont : OwnFont);
-    const QColor text = ColorFromTColor(Appearance.FontColour);
+    // Text stays readable on the theme's backgrounds: the window's (button face) for the
+    // labels, the boxes' and lists' own for their text.
     QPalette colours;
-    colours.setColor(QPalette::WindowText, text);
-    colours.setColor(QPalette::Text, text);
+    colours.setColor(QPalette::WindowText, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Button),
+                                                              colours.color(QPalette::WindowText)));
+    colours.setColor(QPalette::Text, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Base),
+                                                        colours.color(QPalette::Text)));
     window.setPalette(colours);
 }
 
