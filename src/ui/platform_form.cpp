@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform_errors.h"
 
@@ -73,13 +74,39 @@ void TForm::FitFrame() {
     if (FirstShowing) Centre();
 }
 
+QPoint CentredIn(const QRect& area, const QSize& outer) {
+    return {std::max(area.x(), area.x() + (area.width() - outer.width()) / 2),
+            std::max(area.y(), area.y() + (area.height() - outer.height()) / 2)};
+}
+
+QPoint BesideIn(const QRect& area, const QRect& other, const QSize& outer) {
+    const int right = other.x() + other.width();
+    const int left = other.x() - outer.width();
+    const int roomRight = area.x() + area.width() - right;
+    const int roomLeft = other.x() - area.x();
+    int x = right;
+    if (roomRight < outer.width() && (roomLeft >= outer.width() || roomLeft > roomRight)) x = left;
+    // Within the area; the title bar (top left) wins where the window is larger.
+    x = std::max(area.x(), std::min(x, area.x() + area.width() - outer.width()));
+    const int y = std::max(area.y(), std::min(other.y(), area.y() + area.height() - outer.height()));
+    return {x, y};
+}
+
+QRect TForm::AvailableArea() const {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    return shown ? shown->availableGeometry() : QRect();
+}
+
 void TForm::Centre() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        // move() places the frame's corner.
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
+    // move() places the frame's corner.
+    if (const QRect area = AvailableArea(); area.isValid()) move(CentredIn(area, frameGeometry().size()));
+}
+
+void TForm::ShowBeside(const QWidget& other) {
+    ShownBefore = true;  // placed here, not centred
+    if (const QRect area = AvailableArea(); area.isValid())
+        move(BesideIn(area, other.frameGeometry(), frameGeometry().size()));
+    show();
 }
 
 bool TForm::event(QEvent* event) {

@@ -2,6 +2,9 @@
 // The top-level window every form of the program derives from.
 
 #include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -10,6 +13,14 @@ class QMenuBar;
 class QVBoxLayout;
 
 enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+// Where a window of outer size `outer` goes (its frame's top left corner): centred in the
+// screen's available `area`, and never with its title bar above or left of it, also when
+// the window is larger than the area.
+QPoint CentredIn(const QRect& area, const QSize& outer);
+// Beside the window whose frame is `other`: to its right where that fits, else to its left,
+// else on the side with more room; moved into `area` as far as it must.
+QPoint BesideIn(const QRect& area, const QRect& other, const QSize& outer);
 
 class TForm;
 
@@ -57,6 +68,8 @@ public:
     std::function<void()> OnClose;   // the window manager asked to close the window
 
     void setVisible(bool visible) override;
+    // Shows the window beside `other` (see BesideIn) instead of where it was or centred.
+    void ShowBeside(const QWidget& other);
 
 protected:
     bool event(QEvent* event) override;
@@ -67,6 +80,7 @@ private:
     // Brings the outer size and the first position up to date with the frame.
     void FitFrame();
     void Centre();
+    QRect AvailableArea() const;
 
     QVBoxLayout* Layout = nullptr;
     QWidget* ClientArea = nullptr;

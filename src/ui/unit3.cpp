@@ -377,7 +377,10 @@ void TForm3::Button1Click() {
 void TForm3::Button3Click() { PrintStatistics(Form1->WorkFile, SimState.Stats); }
 
 void TForm3::Button6Click() {
-    DayChart->show();
+    // Beside this window, not over it, when it opens.
+    if (!DayChart->isVisible())
+        DayChart->ShowBeside(*this);
+    DayChart->raise();
     DayChart->activateWindow();
 }
 

@@ -52,6 +52,49 @@ private slots:
         QCOMPARE(Form1->pos(), QPoint(10, 20));
     }
 
+    // Centred in the available area, never with the title bar off it (a 1920 x 1080 screen at
+    // scale factor 2 is 960 x 540 logical pixels, less the panels); the day chart beside the
+    // simulation window where it fits.
+    void PlacedWithinTheScreen_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("other");
+        QTest::addColumn<QSize>("outer");
+        QTest::addColumn<QPoint>("centred");
+        QTest::addColumn<QPoint>("beside");
+        const QRect hd(0, 0, 1920, 1040);
+        const QRect scaled(0, 27, 960, 513);  // below a top panel
+        QTest::newRow("fits") << hd << QRect(400, 234, 553, 572) << QSize(720, 540) << QPoint(600, 250)
+                              << QPoint(953, 234);
+        QTest::newRow("more room right") << hd << QRect(683, 234, 553, 572) << QSize(720, 540) << QPoint(600, 250)
+                                         << QPoint(1200, 234);
+        QTest::newRow("taller than the area") << scaled << QRect(203, 27, 553, 572) << QSize(553, 572)
+                                              << QPoint(203, 27) << QPoint(407, 27);
+        QTest::newRow("no room right: left") << hd << QRect(1300, 100, 553, 572) << QSize(720, 540)
+                                             << QPoint(600, 250) << QPoint(580, 100);
+        QTest::newRow("no room either side") << QRect(0, 0, 800, 600) << QRect(123, 14, 553, 572)
+                                             << QSize(720, 540) << QPoint(40, 30) << QPoint(80, 14);
+        QTest::newRow("area not at 0, 0") << QRect(1920, 0, 1280, 1024) << QRect(2000, 900, 553, 572)
+                                          << QSize(2000, 1200) << QPoint(1920, 0) << QPoint(1920, 0);
+    }
+    void PlacedWithinTheScreen() {
+        QFETCH(QRect, area);
+        QFETCH(QRect, other);
+        QFETCH(QSize, outer);
+        QFETCH(QPoint, centred);
+        QFETCH(QPoint, beside);
+        QCOMPARE(CentredIn(area, outer), centred);
+        QCOMPARE(BesideIn(area, other, outer), beside);
+    }
+
+    void LargerThanTheScreenShowsItsTitleBar() {
+        TForm form;
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        form.SetOuterSize(area.width() + 300, area.height() + 200);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.frameGeometry().topLeft(), area.topLeft());
+    }
+
     void MaximiseThenMinimiseThenNormal() {
         TProgramFixture program;
         Form1->Maximise2->trigger();
