@@ -42,6 +42,8 @@ QString TRunListModel::CellText(int row, int column) const {
 QVariant TRunListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Rows || index.row() >= RowsInState()) return {};
     if (role == Qt::DisplayRole) return CellText(index.row(), index.column());
+    if (role == Qt::ToolTipRole && Kind == lkVehicles && index.column() == 1)
+        return QStringLiteral("Type: 0 car, 1 bus, 2 lorry");
     if (index.column() == 0) {
         if (role == Qt::BackgroundRole) return QApplication::palette().brush(QPalette::Button);
         if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::ButtonText);

@@ -59,6 +59,10 @@ void TForm3::CreateIntervalControl() {
     ScrollBar1->SetPosition(200);  // the design position; FormCreate sets the first interval
     ScrollBar1->OnChange = [this] { ScrollBar1Change(); };
     ScrollBar1->setAccessibleName(Label29->Caption());
+    ScrollBar1->setToolTip(QStringLiteral("The timer interval: milliseconds of real time between two simulated "
+                                          "minutes, 100 to 2000 (arrow keys: 1, a click beside the thumb: 20)."));
+    Label29->setToolTip(ScrollBar1->toolTip());
+    Label30->setToolTip(ScrollBar1->toolTip());
 }
 
 void TForm3::CreateLists() {
@@ -85,32 +89,46 @@ void TForm3::CreateLabels() {
         TLabel** Value;
         int Top;
         const char* Text;
+        const char* Meaning;  // the tooltip of both labels
     };
     const TRow firstColumn[] = {
-        {&Label1, &Label8, 264, "Hour :"},
-        {&Label2, &Label9, 288, "Minute :"},
-        {&Label3, &Label10, 312, "Number Of Vehicles :"},
-        {&Label4, &Label11, 336, "Number Of Cars :"},
-        {&Label5, &Label12, 360, "Number Of Buses :"},
-        {&Label6, &Label13, 384, "Number Of Lorries :"},
-        {&Label7, &Label14, 408, "Number Of People :"},
+        {&Label1, &Label8, 264, "Hour :", "The hour of the simulated clock, 0 to 24."},
+        {&Label2, &Label9, 288, "Minute :", "The minute of the simulated clock."},
+        {&Label3, &Label10, 312, "Number Of Vehicles :", "Vehicles of all kinds on the road now."},
+        {&Label4, &Label11, 336, "Number Of Cars :", "Cars that entered the road since the last reset."},
+        {&Label5, &Label12, 360, "Number Of Buses :", "Buses that entered the road since the last reset."},
+        {&Label6, &Label13, 384, "Number Of Lorries :", "Lorries that entered the road since the last reset."},
+        {&Label7, &Label14, 408, "Number Of People :", "People waiting at the crossing now."},
     };
     const TRow secondColumn[] = {
-        {&Label27, &Label28, 264, "Total Number Of Vehicles :"},
-        {&Label15, &Label21, 288, "Car Time On Road (Max) :"},
-        {&Label16, &Label22, 312, "Car Time On Road (Avg) :"},
-        {&Label17, &Label23, 336, "Cars On Road (Max) :"},
-        {&Label18, &Label24, 360, "Cars On Road (Avg) :"},
-        {&Label19, &Label25, 384, "Total Vehicle Length (Max) :"},
-        {&Label20, &Label26, 408, "Total Vehicle Length (Avg) :"},
+        {&Label27, &Label28, 264, "Total Number Of Vehicles :",
+         "Vehicles of all kinds (cars, buses, lorries) that entered the road since the last reset."},
+        {&Label15, &Label21, 288, "Car Time On Road (Max) :",
+         "The longest time on the road, in minutes, of a vehicle of any kind that has left it."},
+        {&Label16, &Label22, 312, "Car Time On Road (Avg) :",
+         "A halving average of the minutes on the road of the vehicles that left: each one that leaves "
+         "weighs one half, the one before a quarter, and so on, so it follows the last few. The true "
+         "mean stands under the Day Chart."},
+        {&Label17, &Label23, 336, "Cars On Road (Max) :", "The most vehicles of all kinds on the road in any minute."},
+        {&Label18, &Label24, 360, "Cars On Road (Avg) :",
+         "A halving average of the vehicles on the road, taken once a minute: the last minute weighs one "
+         "half, the one before a quarter, and so on. The true mean stands under the Day Chart."},
+        {&Label19, &Label25, 384, "Total Vehicle Length (Max) :",
+         "The largest total length of the vehicles on the road in any minute, in distance units (a car "
+         "is 5 long, a bus or lorry 10)."},
+        {&Label20, &Label26, 408, "Total Vehicle Length (Avg) :",
+         "A halving average of the total length of the vehicles on the road, in distance units, taken "
+         "once a minute. The true mean stands under the Day Chart."},
     };
     for (const TRow& row : firstColumn) {
         *row.Caption = new TLabel(c, 8, row.Top, QString::fromLatin1(row.Text));
         *row.Value = new TLabel(c, 112, row.Top, QString());
+        for (TLabel* l : {*row.Caption, *row.Value}) l->setToolTip(QString::fromLatin1(row.Meaning));
     }
     for (const TRow& row : secondColumn) {
         *row.Caption = new TLabel(c, 280, row.Top, QString::fromLatin1(row.Text));
         *row.Value = new TLabel(c, 384, row.Top, QString());
+        for (TLabel* l : {*row.Caption, *row.Value}) l->setToolTip(QString::fromLatin1(row.Meaning));
     }
 }
 

@@ -330,6 +330,28 @@ private slots:
         QTest::newRow("Times 14") << QFont(QStringLiteral("Times New Roman"), 14);
         QTest::newRow("Sans 14 bold") << QFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
     }
+    // What each label means: every statistics label has a tooltip, the halving averages say so
+    // and where the true mean stands; the Type column and the interval say what they hold.
+    void tooltipsSayWhatTheValuesAre() {
+        OpenWindow(DesignFont());
+        const QList<TLabel*> labels = Form3->Client()->findChildren<TLabel*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(labels.size(), 30);
+        for (TLabel* l : labels) QVERIFY2(!l->toolTip().isEmpty(), qPrintable(l->objectName()));
+        for (TLabel* l : {Form3->Label16, Form3->Label22, Form3->Label24, Form3->Label26}) {
+            QVERIFY(l->toolTip().contains(QStringLiteral("halving average")));
+            QVERIFY(l->toolTip().contains(QStringLiteral("true mean")));
+        }
+        QCOMPARE(Form3->Label8->toolTip(), Form3->Label1->toolTip());
+        RunMinutes(30);
+        QVERIFY(SimState.LastVehicle >= 0);
+        for (int row : {0, 1}) {
+            QCOMPARE(Form3->VehicleList->index(row, 1).data(Qt::ToolTipRole).toString(),
+                     QStringLiteral("Type: 0 car, 1 bus, 2 lorry"));
+        }
+        QVERIFY(!Form3->VehicleList->index(1, 2).data(Qt::ToolTipRole).isValid());
+        QVERIFY(Form3->ScrollBar1->toolTip().contains(QStringLiteral("interval")));
+    }
+
     // Day Chart, Step and To 24:00 stand clear of every control and of the road strip.
     void dayChartButtonClear() {
         QFETCH(QFont, font);
