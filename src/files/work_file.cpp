@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,20 +32,87 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// A save writes "day.Sim" as "day.Sim.halvorne-save-k3j9x2aa.tmp" beside it, so a
+// temporary left by a save cut short is plainly this program's, names its file, and
+// never matches the file dialogs' "*.Sim" nor the settings file's name.
+constexpr std::string_view TemporaryInfix = ".halvorne-save-";
+constexpr std::string_view TemporarySuffix = ".tmp";
+constexpr size_t TemporarySaltChars = 8;
+constexpr std::string_view TemporarySaltDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The part of a temporary's name taken from its file's name: all of it, or as much as
+// leaves room for the rest within a name's limit, cut between characters.
+std::string TemporaryStem(const std::string& base) {
+    const size_t room = NameMax - TemporaryInfix.size() - TemporarySaltChars - TemporarySuffix.size();
+    if (base.size() <= room) return base;
+    size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+    return base.substr(0, cut);
+}
+
 // A name beside `target` that nobody uses yet; the caller creates it with O_EXCL.
 std::string TemporaryName(const std::string& target, uint64_t salt) {
-    static const char Digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string suffix = ".tmp-";
-    for (int i = 0; i < 8; ++i) {
-        suffix += Digits[salt % 36];
-        salt /= 36;
+    std::string name = target.substr(0, target.size() - BaseName(target).size());
+    name += TemporaryStem(BaseName(target));
+    name += TemporaryInfix;
+    for (size_t i = 0; i < TemporarySaltChars; ++i) {
+        name += TemporarySaltDigits[salt % TemporarySaltDigits.size()];
+        salt /= TemporarySaltDigits.size();
     }
-    const auto slash = target.find_last_of('/');
-    const size_t baseLength = slash == std::string::npos ? target.size() : target.size() - slash - 1;
-    if (baseLength + suffix.size() <= NameMax) return target + suffix;
-    // The name would grow too long: a short hidden name in the same folder.
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    return folder + ".halvorne" + suffix;
+    name += TemporarySuffix;
+    return name;
+}
+
+// Whether `name` is one of this program's temporaries for the file whose stem is `stem`.
+bool IsTemporaryOf(std::string_view name, const std::string& stem) {
+    if (name.size() != stem.size() + TemporaryInfix.size() + TemporarySaltChars + TemporarySuffix.size() ||
+        !name.starts_with(stem) || !name.ends_with(TemporarySuffix))
+        return false;
+    name.remove_prefix(stem.size());
+    if (!name.starts_with(TemporaryInfix)) return false;
+    name.remove_prefix(TemporaryInfix.size());
+    return name.substr(0, TemporarySaltChars).find_first_not_of(TemporarySaltDigits) == std::string_view::npos;
+}
+
+// A save holds its temporary locked until it is renamed or removed, so that another save's
+// clean-up never takes it for a stale one. False when the file was taken away meanwhile.
+bool HoldTemporary(int fd, const std::string& temporary) {
+    // A file system without locks: the save goes on unlocked.
+    if (::flock(fd, LOCK_EX) != 0) return true;
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(temporary.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Removes what saves of `target` cut short (a kill, a crash, a power cut) left beside it:
+// regular files named as this program's temporaries of that file that no save holds.
+// Anything else of a similar name (a folder, a link, another file's temporary) stays.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string stem = TemporaryStem(BaseName(target));
+    DIR* folder = ::opendir(FolderOf(target).c_str());
+    if (!folder) return;
+    const int folderFd = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (!IsTemporaryOf(entry->d_name, stem)) continue;
+        struct stat seen {};
+        if (::fstatat(folderFd, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
+        constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(folderFd, entry->d_name, O_RDONLY | Flags);
+        if (fd < 0) fd = ::openat(folderFd, entry->d_name, O_WRONLY | Flags);
+        if (fd < 0) continue;
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            (void)::unlinkat(folderFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(folder);
 }
 
 uint64_t RandomSalt() {
@@ -160,6 +230,7 @@ void TWorkFile::OpenWrite(const std::string& path) {
     if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         throw TFileError(FileErrorMessage(errno));
 
+    RemoveStaleTemporaries(target);
     int fd = -1;
     std::string temporary;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -169,7 +240,12 @@ void TWorkFile::OpenWrite(const std::string& path) {
             break;
         }
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+        if (fd < 0) {
+            if (errno != EEXIST) break;
+        } else if (!HoldTemporary(fd, temporary)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
         // The folder refuses a file beside the target, but the target itself may be

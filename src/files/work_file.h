@@ -48,6 +48,9 @@ public:
     void OpenRead(const std::string& path);
     // Create or replace. The text goes to a temporary file in the same folder, which
     // Close renames over `path`. A symbolic link is followed: its target is replaced.
+    // The temporary of "day.Sim" is "day.Sim.halvorne-save-XXXXXXXX.tmp"; those that saves
+    // cut short left beside the file (regular files of that pattern no save holds) are
+    // removed first.
     // Where the folder refuses the temporary file (EACCES, EPERM) but the existing target
     // may be written, Close truncates, writes and syncs the target itself.
     // An existing folder, FIFO, device or socket is refused.

@@ -4,7 +4,10 @@
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <regex>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -479,6 +482,91 @@ TEST(WorkFileTest, LongNameStillGetsATemporaryBesideIt) {
     file.Write("x");
     file.Close();
     EXPECT_EQ(folder.Names(), std::vector<std::string>{name});
+}
+
+// The names that a save of `name` adds to `folder` while it writes, the file itself left out.
+std::vector<std::string> TemporariesWhileSaving(const TScratchFolder& folder, const std::string& name) {
+    const std::vector<std::string> before = folder.Names();
+    std::vector<std::string> seen;
+    TWorkFile file;
+    file.SetFaultHook([&](TWriteStep step) {
+        if (step == TWriteStep::Sync)
+            for (const std::string& entry : folder.Names())
+                if (entry != name && std::find(before.begin(), before.end(), entry) == before.end())
+                    seen.push_back(entry);
+        return 0;
+    });
+    file.OpenWrite(folder.Path(name));
+    file.Write("x");
+    file.Close();
+    return seen;
+}
+
+// A user who finds a temporary left behind can tell whose it is and which file it was for.
+TEST(WorkFileTest, TemporaryIsNamedAfterItsFile) {
+    TScratchFolder folder;
+    const std::vector<std::string> seen = TemporariesWhileSaving(folder, "day.Sim");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(std::regex_match(seen[0], std::regex(R"(day\.Sim\.halvorne-save-[0-9a-z]{8}\.tmp)"))) << seen[0];
+
+    // A name too long to take the rest gives up its end, between whole characters.
+    std::string accents = "a";
+    for (int i = 0; i < 120; ++i) accents += "\xC3\xA9";  // 241 bytes; byte 228 is inside an "é"
+    for (const auto& [name, kept] : {std::pair{std::string(255, 'L'), size_t{228}}, std::pair{accents, size_t{227}}}) {
+        const std::vector<std::string> long_ = TemporariesWhileSaving(folder, name);
+        ASSERT_EQ(long_.size(), 1u);
+        EXPECT_EQ(long_[0].size(), kept + 27);
+        EXPECT_EQ(long_[0].substr(0, kept), name.substr(0, kept));
+        EXPECT_TRUE(std::regex_match(long_[0].substr(kept), std::regex(R"(\.halvorne-save-[0-9a-z]{8}\.tmp)")))
+            << long_[0].substr(kept);
+    }
+}
+
+// The next save of a file removes the temporaries that saves of it cut short left behind:
+// only regular files of its own pattern, and none that a running save holds.
+TEST(WorkFileTest, NextSaveRemovesItsOwnStaleTemporariesOnly) {
+    TScratchFolder folder;
+    const std::string stale = "day.Sim.halvorne-save-abcdefgh.tmp";
+    const std::vector<std::string> kept = {
+        "day.Sim.halvorne-save-0123456z.tmp",  // held by a running save
+        "day.Sim.halvorne-save-dirdirdi.tmp",  // a folder
+        "day.Sim.halvorne-save-linklink.tmp",  // a link
+        "day.Sim.halvorne-save-fifofifo.tmp",  // a named pipe
+        "other.Sim.halvorne-save-abcdefgh.tmp", "xday.Sim.halvorne-save-abcdefgh.tmp",
+        "day.Sim.halvorne-save-ABCDEFGH.tmp",  "day.Sim.halvorne-save-abcdefg.tmp",
+        "day.Sim.halvorne-save-abcdefghi.tmp", "day.Sim.halvorne-save-abcdefgh.tmpx",
+        "day.Sim.tmp-abcdefgh",                "keep.txt",
+    };
+    WriteBytes(folder.Path(stale), "partial");
+    WriteBytes(folder.Path("day.Sim"), "old");
+    for (const std::string& name : kept)
+        if (name.find("dirdir") == std::string::npos && name.find("link") == std::string::npos &&
+            name.find("fifo") == std::string::npos)
+            WriteBytes(folder.Path(name), "keep");
+    std::filesystem::create_directory(folder.Path("day.Sim.halvorne-save-dirdirdi.tmp"));
+    std::filesystem::create_symlink("keep.txt", folder.Path("day.Sim.halvorne-save-linklink.tmp"));
+    ASSERT_EQ(::mkfifo(folder.Path("day.Sim.halvorne-save-fifofifo.tmp").c_str(), 0600), 0);
+    const int held = ::open(folder.Path("day.Sim.halvorne-save-0123456z.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    TWorkFile file;
+    file.OpenWrite(folder.Path("day.Sim"));
+    file.Write("new");
+    file.Close();
+    ::close(held);
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("day.Sim");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Names(), expected);
+    EXPECT_EQ(ReadBytes(folder.Path("day.Sim")), "new");
+    EXPECT_EQ(ReadBytes(folder.Path("keep.txt")), "keep");
+
+    // Once no save holds it, the next save takes the left-over one away too.
+    file.OpenWrite(folder.Path("day.Sim"));
+    file.Close();
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("day.Sim.halvorne-save-0123456z.tmp")));
 }
 
 TEST(WorkFileTest, WrongDirectionIsAnError) {
