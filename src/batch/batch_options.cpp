@@ -185,6 +185,8 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
         }
     }
     if (!haveScenario) return TUsageError{"no scenario file given"};
+    // Seeds from the clock would differ from shard to shard, and the parts would not merge.
+    if (options.Shard && !options.Seed) return TUsageError{"--shard needs --seed: every shard must run the same plan", false};
     int toStandardOutput = 0;
     for (const std::string* f : {&options.TraceFile, &options.DaysFile, &options.HoursFile}) toStandardOutput += *f == "-";
     if (toStandardOutput > 1) return TUsageError{"only one of --trace, --days and --hourly may be \"-\""};

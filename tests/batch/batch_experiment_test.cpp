@@ -132,6 +132,9 @@ TEST(BatchExperiment, BadOverridesAndShardsAreRefusedBeforeAnyDay) {
         EXPECT_EQ(r.Out, "");
         EXPECT_FALSE(fs::exists(trace));
     }
+    const TRunResult unseeded = RunBatchMain({"--shard", "1/2", ExampleFile()});
+    EXPECT_EQ(unseeded.Status, 2);
+    EXPECT_EQ(unseeded.Err, p + "--shard needs --seed: every shard must run the same plan\n");
     const TRunResult twice = RunBatchMain({"--days", "-", "--hourly", "-", ExampleFile()});
     EXPECT_EQ(twice.Status, 2);
     EXPECT_EQ(twice.Err.rfind(p + "only one of --trace, --days and --hourly may be \"-\"\n", 0), 0u);
