@@ -240,15 +240,8 @@ public:
         for (const std::string& m : problems) Message(Err, m);
         if (!problems.empty()) return Stop(2);
 
-        Run.ProgramVersion = HALVORNE_VERSION;
-        Run.ScenarioFile = Options.ScenarioFile;
-        Run.FirstSeed = Options.Seed ? *Options.Seed : ClockSeed();
-        Run.Replications = Options.Replications;
-        for (const TOverride& o : plan.Sets()) Run.Sets.push_back(o.PlanText());
-        for (const TOverride& o : plan.Varies()) Run.Varies.push_back(o.PlanText());
-        Run.VariedNames = plan.VariedNames();
-        Run.ByHour = Options.ByHour;
-        ScenarioAfterSets(plan, Base, Run.Params, Run.Schedule);
+        Run = DescribeRun(HALVORNE_VERSION, plan, Base, Options.Seed ? *Options.Seed : ClockSeed(),
+                          Options.Replications, Options.ByHour);
 
         Points = plan.PointCount();
         const uint64_t total = Points * Options.Replications;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "experiment_plan.h"
 #include "sim_types.h"
 #include "sweep_figures.h"
 #include "sweep_totals.h"
@@ -26,6 +27,10 @@ struct TRunDescription {
     TSimParams Params;                      // as run: after every --set
     TDaySchedule Schedule{};
 };
+
+// The description of a run of `plan` on `base` (whose FileName is the scenario file as given).
+TRunDescription DescribeRun(const std::string& programVersion, const TExperimentPlan& plan, const TBaseScenario& base,
+                            uint32_t firstSeed, uint32_t replications, bool byHour);
 
 struct TSweepSummary {
     TRunDescription Run;

@@ -41,18 +41,7 @@ TBaseScenario ExampleBase() {
 }
 
 TRunDescription DescribeRun(const TExperimentPlan& plan, uint32_t seed, uint32_t replications, bool byHour) {
-    const TBaseScenario base = ExampleBase();
-    TRunDescription run;
-    run.ProgramVersion = "9.9.9";
-    run.ScenarioFile = base.FileName;
-    run.FirstSeed = seed;
-    run.Replications = replications;
-    for (const TOverride& o : plan.Sets()) run.Sets.push_back(o.PlanText());
-    for (const TOverride& o : plan.Varies()) run.Varies.push_back(o.PlanText());
-    run.VariedNames = plan.VariedNames();
-    run.ByHour = byHour;
-    ScenarioAfterSets(plan, base, run.Params, run.Schedule);
-    return run;
+    return ::DescribeRun("9.9.9", plan, ExampleBase(), seed, replications, byHour);
 }
 
 void AddOverride(TExperimentPlan& plan, bool varied, const std::string& argument) {
