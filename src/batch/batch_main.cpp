@@ -348,7 +348,6 @@ public:
         };
         const uint64_t window = static_cast<uint64_t>(Threads) * (Outputs[0].Wanted() ? 4 : 64);
         try {
-            const TStopSignals signals;
             const TSweepProgress done =
                 RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);
             Handed = done.Handed;
@@ -450,6 +449,8 @@ private:
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    // From the start: a signal before the first day stops the run with nothing done.
+    const TStopSignals signals;
     TBatchCommand command(args, out, err, errIsTerminal);
     for (const auto step : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
                             &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,

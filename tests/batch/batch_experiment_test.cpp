@@ -222,6 +222,13 @@ TEST(BatchExperiment, ASignalStopsTheRunKeepsTheOldFilesAndSummarisesTheDaysDone
                   BATCH_EXAMPLE, static_cast<char*>(nullptr));
             _exit(127);
         }
+        // Into the run: its trace is being written beside the old one.
+        const auto writing = [&] {
+            for (const auto& entry : fs::directory_iterator(folder.Path("")))
+                if (entry.path().filename().string().rfind(".trace.csv.tmp", 0) == 0) return true;
+            return false;
+        };
+        for (int i = 0; i < 1000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::this_thread::sleep_for(std::chrono::milliseconds(c.DelayMs));
         ASSERT_EQ(kill(child, c.Signal), 0);
         int status = 0;
