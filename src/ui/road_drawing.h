@@ -3,6 +3,9 @@
 // pixel by pixel without a window.
 
 #include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -28,3 +31,26 @@ std::vector<TRoadRect> RoadRectangles(int outerW, int outerH, const TSimState& s
 // Black outline and filled inside; a rectangle 1 or 2 pixels across shows only its outline.
 class QPainter;
 void PaintRoadRect(QPainter& painter, const TRoadRect& rect);
+
+// The legend in the free band above the road strip, from `bandTop` (below the lowest
+// control) down to the strip, never on it: the crossing marked at the road's midpoint with
+// the people waiting, and the three vehicle colours with their names. Empty where the band
+// is too low for text; the names are left out where they would reach the crossing's text.
+struct TRoadLegend {
+    struct TKey {
+        QRect Swatch;
+        QColor Fill;
+        QRect TextBox;
+        QString Text;
+    };
+    std::vector<TKey> Keys;
+    QRect Crossing;  // a small zebra over the midpoint
+    QRect CrossingTextBox;
+    QString CrossingText;
+    QFont Font;
+    bool Shown() const { return !Crossing.isEmpty(); }
+};
+
+TRoadLegend RoadLegend(int outerW, int outerH, int bandTop, int32_t peopleWaiting,
+                       const std::array<QColor, 3>& kindColours, const QFont& windowFont);
+void PaintRoadLegend(QPainter& painter, const TRoadLegend& legend, const QColor& text);

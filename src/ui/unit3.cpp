@@ -247,6 +247,11 @@ void TForm3::DrawRoad() {
     std::array<QColor, 3> kinds;
     for (size_t k = 0; k < kinds.size(); ++k) kinds[k] = ColorFromTColor(Form1->Appearance.Colours[1 + k]);
     RoadRects = RoadRectangles(OuterWidth(), OuterHeight(), SimState, Params.RoadLength, road, kinds);
+    // The legend goes in the free band below the lowest control.
+    int bandTop = 0;
+    for (const QWidget* w : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(this)) bandTop = std::max(bandTop, w->geometry().bottom() + 2);
+    Legend = RoadLegend(OuterWidth(), OuterHeight(), bandTop, SimState.LastPerson + 1, kinds, font());
     Client()->update();
 }
 
@@ -407,6 +412,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Client() && event->type() == QEvent::Paint) {
         QPainter painter(Client());
         for (const TRoadRect& r : RoadRects) PaintRoadRect(painter, r);
+        PaintRoadLegend(painter, Legend, palette().color(QPalette::WindowText));
         return true;
     }
     return TForm::eventFilter(watched, event);

@@ -48,6 +48,8 @@ public:
 
     // The road and bars of the last DrawRoad, shown again at every repaint.
     const std::vector<TRoadRect>& RoadDrawing() const { return RoadRects; }
+    // The legend and the crossing above the road, as last laid out.
+    const TRoadLegend& RoadKey() const { return Legend; }
 
     // Caption labels (left) and value labels (right) of the two columns.
     TLabel* Label1 = nullptr;
@@ -129,6 +131,7 @@ private:
     QTimer* ToEndTimer = nullptr;
 
     std::vector<TRoadRect> RoadRects;
+    TRoadLegend Legend;
 };
 
 extern TForm3* Form3;

@@ -330,6 +330,42 @@ private slots:
         QTest::newRow("Times 14") << QFont(QStringLiteral("Times New Roman"), 14);
         QTest::newRow("Sans 14 bold") << QFont(QStringLiteral("DejaVu Sans"), 14, QFont::Bold);
     }
+    // The legend and the crossing in the free band between the buttons and the road strip:
+    // clear of every control and of the strip, the crossing at the midpoint with the people
+    // waiting, the three colours named.
+    void legendInTheFreeBand_data() {
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("design font") << DesignFont();
+        QTest::newRow("Times 14") << QFont(QStringLiteral("Times New Roman"), 14);
+    }
+    void legendInTheFreeBand() {
+        QFETCH(QFont, font);
+        OpenWindow(font);
+        RunMinutes(20);
+        Form3->Client()->repaint();
+        const TRoadLegend& legend = Form3->RoadKey();
+        QVERIFY(legend.Shown());
+        QCOMPARE(legend.CrossingText, QStringLiteral("Crossing: %1 waiting").arg(SimState.LastPerson + 1));
+        const TRoadRect road = Form3->RoadDrawing().front();
+        QCOMPARE(legend.Crossing.center().x(), (road.Left + road.Right - 20) / 2);
+        QList<QRect> drawn = {legend.Crossing, legend.CrossingTextBox};
+        QStringList names;
+        for (const TRoadLegend::TKey& key : legend.Keys) {
+            drawn << key.Swatch << key.TextBox;
+            names << key.Text;
+        }
+        QCOMPARE(names, (QStringList{"Car", "Bus", "Lorry"}));
+        QCOMPARE(legend.Keys[2].Fill, ColorFromTColor(Form1->Appearance.Colours[3]));
+        const QList<QWidget*> controls = Form3->Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (const QRect& r : drawn) {
+            QVERIFY(r.bottom() < road.Top);
+            for (QWidget* w : controls) QVERIFY2(!w->geometry().intersects(r), qPrintable(w->objectName()));
+        }
+        const QImage shot = Form3->Client()->grab().toImage();
+        QCOMPARE(shot.pixelColor(legend.Crossing.topLeft()), QColor(Qt::black));
+        QCOMPARE(shot.pixelColor(legend.Keys[0].Swatch.center()), ColorFromTColor(Form1->Appearance.Colours[1]));
+    }
+
     // What each label means: every statistics label has a tooltip, the halving averages say so
     // and where the true mean stands; the Type column and the interval say what they hold.
     void tooltipsSayWhatTheValuesAre() {
