@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QChart>
 #include <QChartView>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -49,26 +50,32 @@ TDayChartForm::TDayChartForm() {
     AxisX->setRange(0.0, 24.0);
     AxisX->setTickCount(13);
     AxisX->setLabelFormat(QStringLiteral("%d"));
-    AxisX->setTitleText(QStringLiteral("Hour"));
+    AxisX->setTitleText(QStringLiteral("Hour of the day"));
     AxisCount = new QValueAxis;
-    AxisCount->setRange(0.0, 10.0);
     AxisCount->setLabelFormat(QStringLiteral("%d"));
-    AxisCount->setTitleText(QStringLiteral("Vehicles / people"));
+    AxisCount->setTitleText(QStringLiteral("Vehicles on the road (vehicles)"));
+    // People waiting are few beside the vehicles: an axis of their own.
+    AxisPeople = new QValueAxis;
+    AxisPeople->setLabelFormat(QStringLiteral("%d"));
+    AxisPeople->setTitleText(QStringLiteral("People waiting (people)"));
     AxisLength = new QValueAxis;
-    AxisLength->setRange(0.0, 100.0);
     AxisLength->setLabelFormat(QStringLiteral("%d"));
-    AxisLength->setTitleText(QStringLiteral("Total length"));
+    AxisLength->setTitleText(QStringLiteral("Total vehicle length (distance units)"));
+    // The held minutes are marked in a strip along the top, above every line.
+    AxisHeld = new QValueAxis;
+    AxisHeld->setRange(0.0, 1.0);
+    AxisHeld->setVisible(false);
     Chart->addAxis(AxisX, Qt::AlignBottom);
     Chart->addAxis(AxisCount, Qt::AlignLeft);
+    Chart->addAxis(AxisPeople, Qt::AlignLeft);
     Chart->addAxis(AxisLength, Qt::AlignRight);
-    for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(VehiclesSeries),
-                               static_cast<QAbstractSeries*>(PeopleSeries),
-                               static_cast<QAbstractSeries*>(HeldSeries)}) {
-        s->attachAxis(AxisX);
-        s->attachAxis(AxisCount);
+    Chart->addAxis(AxisHeld, Qt::AlignRight);
+    const std::pair<QAbstractSeries*, QValueAxis*> attached[] = {
+        {VehiclesSeries, AxisCount}, {PeopleSeries, AxisPeople}, {LengthSeries, AxisLength}, {HeldSeries, AxisHeld}};
+    for (auto [series, axis] : attached) {
+        series->attachAxis(AxisX);
+        series->attachAxis(axis);
     }
-    LengthSeries->attachAxis(AxisX);
-    LengthSeries->attachAxis(AxisLength);
 
     ChartView = new QChartView(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
@@ -102,6 +109,9 @@ void TDayChartForm::Clear() {
     HeldSeries->clear();
     AxisCount->setRange(0.0, 10.0);
     AxisCount->setTickCount(6);
+    // 0 to 8 at first, so a handful of people shows as more than a line on the floor.
+    AxisPeople->setRange(0.0, 8.0);
+    AxisPeople->setTickCount(5);
     AxisLength->setRange(0.0, 100.0);
     AxisLength->setTickCount(6);
     PendingVehicles.clear();
@@ -110,7 +120,7 @@ void TDayChartForm::Clear() {
     PendingHeld.clear();
     Record = TDayRecord{};
     Rows.clear();
-    MaxCount = MaxLength = 0;
+    MaxCount = MaxPeople = MaxLength = 0;
     LastAvgVehicles = LastAvgLength = 0.0;
     ShowSummary();
 }
@@ -126,17 +136,23 @@ void TDayChartForm::RecordMinute(const TMinuteReport& minute, const TSimState& a
     PendingVehicles.append(QPointF(x, static_cast<qreal>(vehicles)));
     PendingPeople.append(QPointF(x, static_cast<qreal>(people)));
     PendingLength.append(QPointF(x, static_cast<qreal>(length)));
-    if (minute.TrafficHeld) PendingHeld.append(QPointF(x, 0.0));
+    if (minute.TrafficHeld) PendingHeld.append(QPointF(x, HeldMarkHeight));
     LastAvgVehicles = after.Stats.AvgVehiclesOnRoad;
     LastAvgLength = after.Stats.AvgTotalLength;
 
     // Axes grow by steps, so a busy day does not rescale at every minute.
-    const int64_t count = std::max(vehicles, people);
-    if (count > MaxCount) {
-        MaxCount = count;
-        if (count > AxisCount->max()) {
-            AxisCount->setRange(0.0, std::max(10.0, count * 1.25));
+    if (vehicles > MaxCount) {
+        MaxCount = vehicles;
+        if (vehicles > AxisCount->max()) {
+            AxisCount->setRange(0.0, std::max(10.0, vehicles * 1.25));
             AxisCount->applyNiceNumbers();
+        }
+    }
+    if (people > MaxPeople) {
+        MaxPeople = people;
+        if (people > AxisPeople->max()) {
+            AxisPeople->setRange(0.0, std::max(8.0, people * 1.25));
+            AxisPeople->applyNiceNumbers();
         }
     }
     if (length > MaxLength) {
@@ -176,7 +192,8 @@ QString TDayChartForm::SummaryText() const {
                "Mean vehicles on the road: %2   (halving average: %3)\n"
                "Mean people waiting: %4\n"
                "Mean total vehicle length: %5   (halving average: %6)\n"
-               "Hour with the most vehicles on the road: %7:00 to %8:00")
+               "Hour with the most vehicles on the road: %7:00 to %8:00\n"
+               "Vehicles turned away (the road full): %9")
         .arg(day.Minutes)
         .arg(MeanVehiclesOnRoad(day), 0, 'f', 2)
         .arg(LastAvgVehicles, 0, 'f', 2)
@@ -184,7 +201,8 @@ QString TDayChartForm::SummaryText() const {
         .arg(MeanTotalLength(day), 0, 'f', 2)
         .arg(LastAvgLength, 0, 'f', 2)
         .arg(hour)
-        .arg(hour + 1);
+        .arg(hour + 1)
+        .arg(day.VehiclesTurnedAway);
 }
 
 void TDayChartForm::ShowSummary() { Summary->setText(SummaryText()); }
@@ -212,12 +230,43 @@ void TDayChartForm::SaveDataClick() {
     Save(DataDialog, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+QString TDayChartForm::ImageTitle(const QDate& date) const {
+    const TMinuteSums& day = Record.Day;
+    const QString scenario = ScenarioName.isEmpty() ? QStringLiteral("unsaved scenario") : ScenarioName;
+    return QStringLiteral("%1, %2: %3 minutes; true means: %4 vehicles on the road, %5 people waiting, "
+                          "total length %6")
+        .arg(scenario, date.toString(Qt::ISODate))
+        .arg(day.Minutes)
+        .arg(MeanVehiclesOnRoad(day), 0, 'f', 2)
+        .arg(MeanPeopleWaiting(day), 0, 'f', 2)
+        .arg(MeanTotalLength(day), 0, 'f', 2);
+}
+
 void TDayChartForm::SaveImageClick() {
+    // The image says what it shows: the scenario, the date and the true means.
+    Chart->setTitle(ImageTitle(QDate::currentDate()));
     QByteArray png;
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         ChartView->grab().save(&buffer, "PNG");
     }
+    Chart->setTitle(QString());
     Save(ImageDialog, png);
+}
+
+void TDayChartForm::TakeLook(const QFont& font) {
+    // A dark window gets the dark chart; the theme sets the series' colours again.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QChart::ChartTheme theme = dark ? QChart::ChartThemeDark : QChart::ChartThemeLight;
+    if (Chart->theme() != theme) {
+        Chart->setTheme(theme);
+        HeldSeries->setMarkerSize(5.0);
+    }
+    Chart->setTitleFont(font);
+    Chart->legend()->setFont(font);
+    for (QValueAxis* axis : {AxisX, AxisCount, AxisPeople, AxisLength}) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+    }
 }

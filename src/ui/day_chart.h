@@ -15,6 +15,7 @@
 #include "sim_types.h"
 
 class QChart;
+class QDate;
 class QChartView;
 class QLabel;
 class QLineSeries;
@@ -47,12 +48,22 @@ public:
         TDayChartForm& Chart;
     };
 
+    // The chart in the window's font, and dark beside a dark window.
+    void TakeLook(const QFont& font);
+    // The title a saved image carries.
+    QString ImageTitle(const QDate& date) const;
+    // The scenario file the run came from (its name only); empty for an unsaved one.
+    QString ScenarioName;
+    // Where the held minutes are marked, on an axis of 0 to 1 of their own.
+    static constexpr double HeldMarkHeight = 0.97;
+
     void SaveDataClick();
     void SaveImageClick();
 
     // The CSV the "Save Data..." button writes: header line, then one row per minute.
     std::string CsvText() const;
     int32_t Minutes() const { return Record.Day.Minutes; }
+    const TDayRecord& RecordSoFar() const { return Record; }
     // The text under the chart: the true means, the busiest hour and the halving averages.
     QString SummaryText() const;
 
@@ -76,11 +87,14 @@ private:
     QChart* Chart = nullptr;
     QValueAxis* AxisX = nullptr;
     QValueAxis* AxisCount = nullptr;
+    QValueAxis* AxisPeople = nullptr;
     QValueAxis* AxisLength = nullptr;
+    QValueAxis* AxisHeld = nullptr;
 
     TDayRecord Record;
     std::string Rows;  // the per-minute trace rows, one appended after each minute
-    int64_t MaxCount = 0;
+    int64_t MaxCount = 0;  // vehicles
+    int64_t MaxPeople = 0;
     int64_t MaxLength = 0;
     double LastAvgVehicles = 0.0;
     double LastAvgLength = 0.0;

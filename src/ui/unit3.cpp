@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPalette>
@@ -270,6 +271,7 @@ void TForm3::LayoutRunLabels() {
     }
     Label30->move(Label29->x() + canvas.TextWidth(Label29->Caption()) + 5, Label30->y());
     PlaceDayButtons();
+    DayChart->ScenarioName = QFileInfo(Form1->CurrentFileName).fileName();
 
     ResetRun();
     RefreshRunDisplay();
@@ -352,7 +354,11 @@ void TForm3::RunToEndSlice() {
     }
     QElapsedTimer slice;
     slice.start();
-    while (!DayOver() && !RunMinute() && slice.elapsed() < ToEndSliceMilliseconds) {
+    {
+        // The chart takes the slice's minutes in one update.
+        TDayChartForm::TMinuteBatch batch(*DayChart);
+        while (!DayOver() && !RunMinute() && slice.elapsed() < ToEndSliceMilliseconds) {
+        }
     }
     RefreshRunDisplay();
     if (DayOver()) {
@@ -401,8 +407,11 @@ void TForm3::Button3Click() { PrintStatistics(Form1->WorkFile, SimState.Stats); 
 
 void TForm3::Button6Click() {
     // Beside this window, not over it, when it opens.
-    if (!DayChart->isVisible())
+    if (!DayChart->isVisible()) {
+        Form1->CopyWindowFont(*DayChart);
+        DayChart->TakeLook(DayChart->font());
         DayChart->ShowBeside(*this);
+    }
     DayChart->raise();
     DayChart->activateWindow();
 }

@@ -2,6 +2,10 @@
 // opening clear it, and "Save Data..." / "Save Image..." write whole files.
 
 #include <QChartView>
+#include <QDate>
+#include <QLegend>
+#include <QSet>
+#include <QValueAxis>
 #include <QFile>
 #include <QImage>
 #include <QLineSeries>
@@ -104,7 +108,7 @@ private slots:
             QCOMPARE(Chart().LengthSeries->at(i), QPointF(x.x(), double(TotalVehicleLength(SimState))));
             if (activeBefore && !SimState.CrossingActive) {  // cleared by a vehicle minute that held traffic
                 ++held;
-                QCOMPARE(Chart().HeldSeries->at(held - 1), QPointF(x.x(), 0.0));
+                QCOMPARE(Chart().HeldSeries->at(held - 1), QPointF(x.x(), TDayChartForm::HeldMarkHeight));
             }
         }
         QCOMPARE(Chart().VehiclesSeries->count(), 60);
@@ -160,6 +164,45 @@ private slots:
         QVERIFY2(summary.contains(QString::number(SimState.Stats.AvgVehiclesOnRoad, 'f', 2)), qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("1:00 to 2:00")), qPrintable(summary));  // demand grows by the hour
         QCOMPARE(Chart().Summary->text(), summary);
+    }
+
+    // People have an axis of their own, the held minutes stand in a strip above every line,
+    // the axes name their units, and the summary counts the vehicles turned away.
+    void axesAndSummary() {
+        Play(90);
+        const auto axisOf = [](QAbstractSeries* series) {
+            for (QAbstractAxis* axis : series->attachedAxes())
+                if (axis->orientation() == Qt::Vertical) return static_cast<QValueAxis*>(axis);
+            return static_cast<QValueAxis*>(nullptr);
+        };
+        QValueAxis* vehicles = axisOf(Chart().VehiclesSeries);
+        QValueAxis* people = axisOf(Chart().PeopleSeries);
+        QValueAxis* length = axisOf(Chart().LengthSeries);
+        QValueAxis* held = axisOf(Chart().HeldSeries);
+        QVERIFY(vehicles && people && length && held);
+        QCOMPARE(QSet<QValueAxis*>({vehicles, people, length, held}).size(), 4);
+        QVERIFY(vehicles->titleText().contains(QStringLiteral("(vehicles)")));
+        QVERIFY(people->titleText().contains(QStringLiteral("(people)")));
+        QVERIFY(length->titleText().contains(QStringLiteral("(distance units)")));
+        QVERIFY(people->max() <= 10.0);  // a few people fill the people axis, not a line on the floor
+        QVERIFY(!held->isVisible());
+        QVERIFY(held->max() > TDayChartForm::HeldMarkHeight);
+        QVERIFY(Chart().SummaryText().contains(QStringLiteral("Vehicles turned away (the road full): 0")));
+    }
+
+    // The window takes the appearance font; a saved image is titled with the scenario, the
+    // date and the true means.
+    void fontAndImageTitle() {
+        Play(10);
+        Form3->Button6->click();
+        QCOMPARE(Chart().font().family(), Form1->Appearance.WindowFont->family());
+        QCOMPARE(Chart().ChartView->chart()->legend()->font().family(), Form1->Appearance.WindowFont->family());
+        const QString title = Chart().ImageTitle(QDate(2026, 5, 4));
+        QVERIFY2(title.startsWith(QStringLiteral("unsaved scenario, 2026-05-04: 10 minutes")), qPrintable(title));
+        QVERIFY(title.contains(QString::number(Chart().RecordSoFar().Day.VehicleMinutes / 10.0, 'f', 2)));
+        Chart().ScenarioName = QStringLiteral("rush hour.Sim");
+        QVERIFY(Chart().ImageTitle(QDate(2026, 5, 4)).startsWith(QStringLiteral("rush hour.Sim, 2026-05-04")));
+        Chart().hide();
     }
 
     void clearedByResetCloseAndOpening_data() {
