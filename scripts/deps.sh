@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the project needs, or says how to.
-# Sourced by run.sh and test.sh; `deps.sh test` adds what only the tests need.
+# Run by run.sh and test.sh; `deps.sh test` adds what only the tests need.
 set -euo pipefail
 
+# To build and run the program: libqt6svg6 draws its SVG icon; xvfb and xauth give xvfb-run, the
+# way to start it on a machine without a display.
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev
           rapidjson-dev nettle-dev
-          fonts-liberation fonts-dejavu-core)
+          libqt6svg6 fonts-liberation fonts-dejavu-core xvfb xauth)
 if [[ "${1:-}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth cups cups-client
              clang libclang-rt-14-dev valgrind slurm-wlm munge
              at-spi2-core python3-pyatspi dbus-daemon)
+  # clang-tidy; the package test: cpack's dpkg-shlibdeps, lintian, the desktop and AppStream
+  # validators and man (which reports mistakes in the manual pages).
+  packages+=(clang-tidy-14 dpkg-dev lintian desktop-file-utils appstream man-db)
 fi
 
 missing=()

@@ -1,29 +1,107 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors, runs all tests;
-# then the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, then each
-# fuzz target for FUZZ_SECONDS (default 30). Any failure or sanitizer report fails.
-set -euo pipefail
+# SPDX-License-Identifier: MIT
+# The test command. Installs what is missing, then runs every stage, each in the build folder of
+# its preset (CMakePresets.json), with warnings as errors:
+#   normal      every test and benchmark build (build/)
+#   clang-tidy  the checks of .clang-tidy on src/, through the normal build's compile database
+#   release     the Release build of the two programs, its files and the Debian package (build-release/)
+#   sanitizers  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+#   fuzz        each libFuzzer target for FUZZ_SECONDS seconds, default 30 (build-fuzz/)
+# A failing stage does not stop the later ones. JOBS=N limits the parallel jobs (default: every
+# core). The run ends with one line, "N passed, M failed", over all stages.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh test
+bash scripts/deps.sh test || exit 1
 
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if [[ ! $jobs =~ ^[1-9][0-9]*$ ]]; then
+    echo "JOBS must be a whole number from 1, not '$jobs'" >&2
+    exit 2
+fi
 export QT_QPA_PLATFORM=offscreen
+export FUZZ_SECONDS=${FUZZ_SECONDS:-30}
 
-echo "== Build and tests"
-cmake -S . -B build -G Ninja -DHALVORNE_WERROR=ON
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+passed=0
+failed=0
+times=()
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 
-echo "== Build and tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -G Ninja -DHALVORNE_SANITIZE=ON -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_WERROR=ON
-cmake --build build-asan -j "$jobs"
-# A report aborts the test process, so CTest counts it as a failure.
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+# Counts the tests of one CTest run from its summary line; a run without one counts as a failure.
+count_ctest() {
+    local summary
+    summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    if [[ -z $summary ]]; then
+        echo "!! $1: CTest ran no test"
+        failed=$((failed + 1))
+        return
+    fi
+    local f t
+    f=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<< "$summary")
+    t=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<< "$summary")
+    passed=$((passed + t - f))
+    failed=$((failed + f))
+}
 
-echo "== Fuzz targets, ${FUZZ_SECONDS:-30} s each"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DHALVORNE_FUZZ=ON \
-      -DHALVORNE_BUILD_UI=OFF -DHALVORNE_BUILD_BENCH=OFF -DHALVORNE_BUILD_TESTS=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzzers
-# Each fuzz test prints its target's executed-input count; -V shows it for passing tests too.
-ctest --test-dir build-fuzz -V -j "$jobs"
+# Configures and builds a preset; a failure counts as one failed test of the stage.
+build_preset() {
+    if cmake --preset "$1" > "$log" 2>&1 || { cat "$log"; false; }; then
+        if cmake --build --preset "$1" -j "$jobs"; then return 0; fi
+    fi
+    echo "!! $1: the build failed"
+    failed=$((failed + 1))
+    return 1
+}
+
+test_preset() {
+    ctest --preset "$1" -j "$jobs" 2>&1 | tee "$log"
+    count_ctest "$1"
+}
+
+stage_normal() { build_preset normal && test_preset normal; }
+
+stage_clang_tidy() {
+    if [[ ! -f build/compile_commands.json ]]; then
+        echo "!! clang-tidy: no compile database in build/"
+        failed=$((failed + 1))
+        return
+    fi
+    # Only our own sources and headers; the findings of .clang-tidy are errors there.
+    if run-clang-tidy-14 -p build -j "$jobs" -quiet -header-filter="^$PWD/src/" "^$PWD/src/.*\.cpp\$" \
+        > "$log" 2>&1; then
+        grep -E 'warning:|error:' "$log" || true
+        echo "clang-tidy: $(grep -c '^clang-tidy' "$log") files of src/ checked, no finding"
+        passed=$((passed + 1))
+    else
+        grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header-filter|Running clang-tidy)' "$log"
+        echo "!! clang-tidy: findings in src/ (above)"
+        failed=$((failed + 1))
+    fi
+}
+
+stage_release() { build_preset release && test_preset release; }
+
+stage_sanitizers() { build_preset sanitizers && test_preset sanitizers; }
+
+stage_fuzz() { build_preset fuzz && test_preset fuzz; }
+
+# run_stage NAME BUDGET: BUDGET is the stage's share, in seconds, of CI's time on 2 cores.
+run_stage() {
+    local name=$1 budget=$2 start=$SECONDS
+    echo "== Stage $name (budget $budget s on 2 cores)"
+    "stage_${name//-/_}"
+    local took=$((SECONDS - start)) note=""
+    ((took > budget)) && note=", over its budget"
+    times+=("$(printf '%-11s %5d s  (budget %4d s%s)' "$name" "$took" "$budget" "$note")")
+}
+
+run_stage normal 420
+run_stage clang-tidy 240
+run_stage release 150
+run_stage sanitizers 720
+run_stage fuzz 240
+
+echo "== Stage times (JOBS=$jobs)"
+printf '  %s\n' "${times[@]}"
+echo "$passed passed, $failed failed"
+((failed == 0))

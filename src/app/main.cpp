@@ -4,31 +4,40 @@
 #include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "program.h"
 #include "unit1.h"
 
 namespace {
 
-bool HasDisplay() {
+// A display to open, or a platform chosen with -platform or QT_QPA_PLATFORM (offscreen, vnc, ...).
+// Without either, Qt's own failure is a fatal error with a core dump: say what to do instead.
+bool HasPlatform(int argc, char* argv[]) {
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+    if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (!HasDisplay()) {
+    if (!HasPlatform(argc, argv)) {
         std::fprintf(stderr,
-                     "halvorne: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); run it under a virtual "
-                     "X server: xvfb-run -a build/src/app/halvorne (or xvfb-run -a bash scripts/run.sh)\n");
+                     "halvorne: no display to open (DISPLAY and WAYLAND_DISPLAY are not set). Start it from a "
+                     "desktop session, under a virtual X server (xvfb-run -a halvorne), or without a screen "
+                     "with -platform offscreen.\n");
         return 1;
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvorne Simulation"));
+    QApplication::setApplicationVersion(QStringLiteral(HALVORNE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("halvorne"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("halvorne"), QIcon(QStringLiteral(":/halvorne.svg"))));
     // Windows are hidden and shown, never closed; only Exit ends the program.

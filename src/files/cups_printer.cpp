@@ -9,6 +9,9 @@ struct TCupsPrinter::TJob {
     cups_dest_t* Dest = nullptr;
     std::string Text;
 
+    TJob() = default;
+    TJob(const TJob&) = delete;
+    TJob& operator=(const TJob&) = delete;
     ~TJob() {
         if (Dest) cupsFreeDests(1, Dest);
     }
@@ -47,8 +50,11 @@ void TCupsPrinter::EndJob() {
     cups_dinfo_t* info = cupsCopyDestInfo(http, job->Dest);
     if (!info) ThrowCupsError();
     struct TInfoGuard {
-        cups_dinfo_t* Info;
+        explicit TInfoGuard(cups_dinfo_t* info) : Info(info) {}
+        TInfoGuard(const TInfoGuard&) = delete;
+        TInfoGuard& operator=(const TInfoGuard&) = delete;
         ~TInfoGuard() { cupsFreeDestInfo(Info); }
+        cups_dinfo_t* Info;
     } infoGuard{info};
 
     int jobId = 0;

@@ -44,9 +44,13 @@ void ScheduleToGrid(const TDaySchedule& schedule, TScheduleCells& cells) {
 }
 
 void FillBlankCells(TScheduleCells& cells) {
+    // push_back rather than = "0": GCC 12 at -O3 gives a false -Wrestrict on assigning a literal here.
+    const auto fill = [](std::string& cell) {
+        if (cell.empty()) cell.push_back('0');
+    };
     for (int c = 1; c <= 24; ++c) {
-        if (cells[c][CarsRow].empty()) cells[c][CarsRow] = "0";
-        if (cells[c][PeopleRow].empty()) cells[c][PeopleRow] = "0";
+        fill(cells[c][CarsRow]);
+        fill(cells[c][PeopleRow]);
     }
 }
 

@@ -17,6 +17,8 @@ class TForm3 : public TForm {
 public:
     TForm3();
     ~TForm3() override;
+    TForm3(const TForm3&) = delete;
+    TForm3& operator=(const TForm3&) = delete;
     void FormCreate();
 
     TSimParams Params;

@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# bash completion for halvorne-batch.
+# A new option goes into one of the two lists below (and into the manual page); an option
+# whose value is a word from a fixed list also gets a line in _halvorne_batch_values.
+
+_halvorne_batch_flags='--progress --no-progress --help --version'
+_halvorne_batch_valued='--seed --replications --threads --trace --format'
+
+# Completes the value of option $1 from the word $2.
+_halvorne_batch_values() {
+    case $1 in
+        --format) COMPREPLY=($(compgen -W 'text json csv' -- "$2")) ;;
+        --trace) compopt -o filenames 2>/dev/null
+                 COMPREPLY=($(compgen -f -- "$2")) ;;
+        *) COMPREPLY=() ;;  # a number: nothing to offer
+    esac
+}
+
+_halvorne_batch() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev='' i
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    COMPREPLY=()
+
+    # bash splits "--name=value" at the "=": the option is then the word before it.
+    if [[ $cur == = ]]; then
+        _halvorne_batch_values "$prev" ''
+        return
+    fi
+    if [[ $prev == = ]] && ((COMP_CWORD > 1)); then
+        _halvorne_batch_values "${COMP_WORDS[COMP_CWORD - 2]}" "$cur"
+        return
+    fi
+    if [[ " $_halvorne_batch_valued " == *" $prev "* ]]; then
+        _halvorne_batch_values "$prev" "$cur"
+        return
+    fi
+
+    # After "--" every word is a scenario file.
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -- ]] && break
+    done
+    if [[ $cur == -* ]] && ((i == COMP_CWORD)); then
+        COMPREPLY=($(compgen -W "$_halvorne_batch_flags $_halvorne_batch_valued --" -- "$cur"))
+        return
+    fi
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[Ss]im' -- "$cur"))
+}
+
+complete -F _halvorne_batch halvorne-batch
