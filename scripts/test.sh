@@ -20,6 +20,7 @@ if [[ ! $jobs =~ ^[1-9][0-9]*$ ]]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 export FUZZ_SECONDS=${FUZZ_SECONDS:-30}
+export JOBS=$jobs
 
 passed=0
 failed=0
@@ -60,21 +61,12 @@ test_preset() {
 
 stage_normal() { build_preset normal && test_preset normal; }
 
+# The normal build's compile database; the test runs JOBS clang-tidy processes at once.
 stage_clang_tidy() {
-    if [[ ! -f build/compile_commands.json ]]; then
-        echo "!! clang-tidy: no compile database in build/"
-        failed=$((failed + 1))
-        return
-    fi
-    # Only our own sources and headers; the findings of .clang-tidy are errors there.
-    if run-clang-tidy-14 -p build -j "$jobs" -quiet -header-filter="^$PWD/src/" "^$PWD/src/.*\.cpp\$" \
-        > "$log" 2>&1; then
-        grep -E 'warning:|error:' "$log" || true
-        echo "clang-tidy: $(grep -c '^clang-tidy' "$log") files of src/ checked, no finding"
-        passed=$((passed + 1))
+    if [[ -f build/compile_commands.json ]]; then
+        test_preset clang-tidy
     else
-        grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header-filter|Running clang-tidy)' "$log"
-        echo "!! clang-tidy: findings in src/ (above)"
+        echo "!! clang-tidy: the normal build has no compile database"
         failed=$((failed + 1))
     fi
 }

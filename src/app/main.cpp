@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cups_printer.h"
 #include "program.h"
 #include "unit1.h"
 
@@ -43,6 +44,9 @@ int main(int argc, char* argv[]) {
     // Windows are hidden and shown, never closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Every print-out of the program goes to the system's default printer.
+    TCupsPrinter printer;
+    SetProgramPrinter(&printer);
     CreateForms();
     Form1->show();
     return QApplication::exec();

@@ -141,9 +141,12 @@ TTwist TwistOf(TMersenneKernel kernel) {
 
 bool MersenneKernelRuns(TMersenneKernel kernel) {
     switch (kernel) {
-        case TMersenneKernel::Portable: return true;
+        case TMersenneKernel::Portable:
 #ifdef HALVORNE_X86_KERNELS
-        case TMersenneKernel::Sse2: return true;
+        case TMersenneKernel::Sse2:
+#endif
+            return true;
+#ifdef HALVORNE_X86_KERNELS
         // Also checks that the system saves the 256-bit registers.
         case TMersenneKernel::Avx2:
             __builtin_cpu_init();  // may be asked before the library's own start-up has run it

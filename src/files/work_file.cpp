@@ -15,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cups_printer.h"
 #include "integer_text.h"
 
 namespace {
@@ -275,10 +274,7 @@ void TWorkFile::OpenWrite(const std::string& path) {
 
 void TWorkFile::OpenPrinter() {
     Abort();
-    if (!Printer) {
-        if (!OwnedPrinter) OwnedPrinter = std::make_unique<TCupsPrinter>();
-        Printer = OwnedPrinter.get();
-    }
+    if (!Printer) throw TFileError(NoDefaultPrinterMessage);
     Printer->StartJob();
     OutBuffer.clear();
     Mode = TMode::Printing;

@@ -37,7 +37,8 @@ enum class TWriteStep { CreateTemporary, Write, Sync, Close, Rename, SyncFolder,
 
 class TWorkFile {
 public:
-    // `printer` nullptr: an owned TCupsPrinter is made when the printer is first opened.
+    // `printer` is the device OpenPrinter prints on (the program hands it the CUPS printer);
+    // without one, OpenPrinter fails as when there is no default printer.
     explicit TWorkFile(TPrinterDevice* printer = nullptr);
     ~TWorkFile();  // aborts whatever is still open
     TWorkFile(const TWorkFile&) = delete;
@@ -123,7 +124,6 @@ private:
     std::string OutBuffer;
     bool StandardInputAllowed = false;
     TPrinterDevice* Printer = nullptr;
-    std::unique_ptr<TPrinterDevice> OwnedPrinter;
     TFaultHook FaultHook;
 };
 

@@ -16,8 +16,9 @@ TMersenneRandom& ProgramRandom();
 // in a creation handler is shown and the start goes on.
 void CreateForms();
 
-// The printer device the main window's text channel prints on; nullptr (the default)
-// means the system's default printer. Takes effect for windows created afterwards.
+// The printer device the main window's text channel prints on: the program's start hands it
+// the system's default printer; with none (nullptr, the default) printing fails as when there is
+// no default printer. Takes effect for windows created afterwards.
 void SetProgramPrinter(TPrinterDevice* printer);
 TPrinterDevice* ProgramPrinter();
 

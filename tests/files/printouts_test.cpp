@@ -93,6 +93,19 @@ TEST(PrintoutsTest, NoDefaultPrinterPrintsNothing) {
     EXPECT_TRUE(printer.Jobs.empty());
 }
 
+// A channel that was given no printer device (as in halvorne-batch, which links no CUPS) answers
+// like a system without a default printer.
+TEST(PrintoutsTest, ChannelWithoutPrinterDeviceHasNoDefaultPrinter) {
+    TWorkFile file;
+    try {
+        PrintDemandTable(file, TDaySchedule{});
+        FAIL() << "no error";
+    } catch (const TFileError& error) {
+        EXPECT_STREQ(error.what(), "There is no default printer currently selected");
+    }
+    EXPECT_FALSE(file.IsOpen());
+}
+
 // A printer that fails while the text is sent: the job is cancelled and the channel closed.
 class TFailingPrinter final : public TPrinterDevice {
 public:

@@ -63,6 +63,8 @@ done
 # The installed batch runner runs from the unpacked root and gives the build's bytes.
 batch=$root/usr/bin/halvorne-batch
 [[ $("$batch" --version) == "halvorne-batch $version" ]] || fail "halvorne-batch --version: $("$batch" --version)"
+! ldd "$batch" | grep -E 'lib(cups|gnutls|krb5|avahi-client)\.so' || fail "the installed halvorne-batch loads printing libraries"
+echo "halvorne-batch loads $(ldd "$batch" | wc -l) libraries, halvorne $(ldd "$root/usr/bin/halvorne" | wc -l)"
 args=(--seed 7 --replications 3 --threads 2 --format csv example.Sim)
 installed_out=$(cd "$root/usr/share/halvorne/examples" && "$batch" "${args[@]}") || fail "the installed halvorne-batch failed"
 built_out=$(cd "$source/examples" && "$build/src/batch/halvorne-batch" "${args[@]}")
