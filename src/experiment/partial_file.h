@@ -33,6 +33,8 @@ class TPartialWriter {
 public:
     explicit TPartialWriter(const TPartialPlan& plan);
     ~TPartialWriter();
+    TPartialWriter(const TPartialWriter&) = delete;
+    TPartialWriter& operator=(const TPartialWriter&) = delete;
     std::string Head() const;
     // With the hours, each hour's columns follow the day's figures, hours 0 to 23.
     void AppendRow(std::string& out, uint64_t point, uint32_t replication, const TDayValues& day);
