@@ -8,7 +8,7 @@ namespace {
 
 // Longer than any row: 20 fields of at most 24 characters (a double's shortest text) and
 // their separators.
-constexpr size_t RowRoom = 20 * 25;
+constexpr size_t RowRoom = size_t{20} * 25;
 
 // Writes `value` and `separator` at `p`; returns the end.
 template <class T>
