@@ -3,15 +3,26 @@
 # A new option goes into one of the two lists below (and into the manual page); an option
 # whose value is a word from a fixed list also gets a line in _halvorne_batch_values.
 
-_halvorne_batch_flags='--progress --no-progress --help --version'
-_halvorne_batch_valued='--seed --replications --threads --trace --format'
+_halvorne_batch_flags='--by-hour --progress --no-progress --help --version'
+_halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format'
+# The names --set and --vary take, each followed by "=".
+_halvorne_batch_names='RoadLength BusPercent LorryPercent CrossingTime MoveForward MoveVariation Cars People CarsScale PeopleScale'
 
 # Completes the value of option $1 from the word $2.
 _halvorne_batch_values() {
+    COMPREPLY=()
     case $1 in
         --format) COMPREPLY=($(compgen -W 'text json csv' -- "$2")) ;;
-        --trace) compopt -o filenames 2>/dev/null
-                 COMPREPLY=($(compgen -f -- "$2")) ;;
+        --trace | --days | --hourly | --partial)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$2")) ;;
+        --set | --vary)
+            # Names are matched without regard to case, as the program matches them.
+            local name
+            compopt -o nospace 2>/dev/null
+            for name in $_halvorne_batch_names; do
+                [[ ${name,,} == "${2,,}"* ]] && COMPREPLY+=("$name=")
+            done ;;
         *) COMPREPLY=() ;;  # a number: nothing to offer
     esac
 }
@@ -35,6 +46,17 @@ _halvorne_batch() {
         return
     fi
 
+    # "merge" as the first word: its partial files follow, and --format.
+    if [[ ${COMP_WORDS[1]:-} == merge ]] && ((COMP_CWORD > 1)); then
+        if [[ $cur == -* ]]; then
+            COMPREPLY=($(compgen -W '--format' -- "$cur"))
+        else
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.json' -- "$cur"))
+        fi
+        return
+    fi
+
     # After "--" every word is a scenario file.
     for ((i = 1; i < COMP_CWORD; i++)); do
         [[ ${COMP_WORDS[i]} == -- ]] && break
@@ -45,6 +67,7 @@ _halvorne_batch() {
     fi
     compopt -o filenames 2>/dev/null
     COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[Ss]im' -- "$cur"))
+    ((COMP_CWORD == 1)) && COMPREPLY+=($(compgen -W merge -- "$cur"))
 }
 
 complete -F _halvorne_batch halvorne-batch

@@ -27,7 +27,7 @@ for option in "${options[@]}"; do
         fail "the manual page has no entry for $option"
 done
 for status in $statuses; do
-    grep -qE "^ +$status( |$)" <<< "$status_section" || fail "the manual page has no exit status $status"
+    grep -qE "(^|[^0-9])$status([^0-9]|$)" <<< "$status_section" || fail "the manual page has no exit status $status"
 done
 
 # The completion, driven as bash drives it.
@@ -63,7 +63,11 @@ expect 'json ' --format j
 expect 'csv json text ' --format =
 expect 'json ' --format = j
 expect '' --seed ''
-expect '-day.Sim days example.Sim ' ''
+expect '-day.Sim days example.Sim merge ' ''
+expect 'CrossingTime= ' --vary cross
+expect 'Cars= CarsScale= ' --set = car
+expect 'days ' merge d
+expect '--format ' merge --f
 expect 'days ' --trace d
 expect '-day.Sim ' -- -d
 expect 'example.Sim ' --seed 1 e
