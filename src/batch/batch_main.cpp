@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -81,7 +82,7 @@ private:
 };
 
 std::string Clock(double seconds) {
-    const auto s = static_cast<uint64_t>(std::max(0.0, seconds) + 0.5);
+    const auto s = static_cast<uint64_t>(std::llround(std::max(0.0, seconds)));
     char text[32];
     if (s >= 3600)
         std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(s / 3600),
@@ -113,7 +114,7 @@ public:
         if (Points > 1) line += " point " + std::to_string(point - FirstPoint + 1) + "/" + std::to_string(Points);
         line += " " + std::to_string(done) + "/" + std::to_string(Days) + " days";
         if (rate > 0) {
-            line += " " + std::to_string(static_cast<uint64_t>(rate + 0.5)) + " days/s";
+            line += " " + std::to_string(std::llround(rate)) + " days/s";
             line += " " + Clock(static_cast<double>(Days - done) / rate) + " left";
         }
         Width = std::max(Width, line.size());
