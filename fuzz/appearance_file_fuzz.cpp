@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file reader on a file holding the input: the slots, font colour, name and
 // size it takes and where it stops, against the reading rules restated in memory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine on arbitrary parameters and demand: 300 minutes from a chosen hour with a
 // seeded generator. Any parameters must run without a sanitizer report; parameters and
 // demand within the ranges the checks enforce must also keep the state consistent. The

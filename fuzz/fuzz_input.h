@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Reads fixed-width fields from a fuzz input; past its end every field reads 0, so a
 // short input is still a whole case.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs one fuzz target for FUZZ_SECONDS (default 30) on a copy of its seed corpus, so the
 # repository's corpus stays as committed. Prints the executed-input count; on a failure
 # prints the end of libFuzzer's log and where the crashing input was saved.

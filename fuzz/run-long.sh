@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fuzzes longer than CI does, by hand: every target (or the ones named) for SECONDS each.
 # Corpora grow across runs in build-fuzz/long/<target>/corpus, seeded from fuzz/corpus;
 # crashing inputs are saved beside them. FUZZ_FORKS=N runs N fuzzing processes per target.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario file reader on a file holding the input: what it stores, what it reports
 // for each parameter line, and where it stops, against the reading rules restated in memory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One file in a private temporary folder, rewritten with each fuzz input and removed
 // with its folder when the fuzzer exits.

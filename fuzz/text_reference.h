@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The reading rules of the text channel, restated over an in-memory text, so the fuzz
 // targets can tell what the channel and the readers built on it must have read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion of typed numbers: arbitrary text, plus texts built from a 32-bit value
 // that must convert back to it.
 //

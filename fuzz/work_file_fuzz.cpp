@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text channel's whole-line and integer reads on a file holding the input, in an
 // order taken from the input's first byte, against the reading rules restated in memory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Days per second of the batch runner: one day alone, with and without its trace, and whole
 // batches at several thread counts.
 

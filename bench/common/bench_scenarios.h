@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The demand tables the benchmarks measure: the shipped example scenario and maximum demand.
 

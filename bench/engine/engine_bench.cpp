@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole day (reset and 1440 ticks) for the example scenario and for maximum demand,
 // beside its floor: the same number of random draws made one by one through std::mt19937
 // inlined, and nothing else. The Ratio benchmarks run the day and its floor alternately

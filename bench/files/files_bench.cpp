@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of a scenario load and of a safe save.
 #include <benchmark/benchmark.h>
 

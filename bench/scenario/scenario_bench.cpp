@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The conversion of typed numbers by form, and a whole grid check as a grid click runs it.
 
 #include <benchmark/benchmark.h>

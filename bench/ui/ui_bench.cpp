@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulation window's refresh with a full road, beside filling a plain cell grid with
 // the same rows: the lists must not cost in proportion to their length.
 

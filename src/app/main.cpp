@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Halvorne Simulation: one day of traffic on a road with a pedestrian crossing.
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The whole of halvorne-batch behind main(), callable from tests.
 

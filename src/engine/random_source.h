@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Where the engine's random numbers come from. Tests script the draws; the program
 // and the batch runner use TMersenneRandom.

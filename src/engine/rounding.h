@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Real to integer conversions: to the nearest integer, ties to the even neighbour.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Plain data of one run: parameters, demand, vehicles, state and statistics.
 

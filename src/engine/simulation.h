@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The simulation engine: reset and the minute tick of vehicles and pedestrians.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The per-minute record of a run as CSV rows, shared by the batch runner and the day chart.
 

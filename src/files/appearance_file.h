@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The appearance settings file: four colours, font colour, font name, font size; one a line, CR LF.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <cups/cups.h>
 
 #include "cups_printer.h"

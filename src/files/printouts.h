@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The two plain-text print-outs on the default printer, each one print job.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scenario_file.h"
 
 #include "integer_text.h"

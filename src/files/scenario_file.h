@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The scenario file: 54 lines of one decimal integer each, CR LF. Lines 1-6 hold the
 // parameters in member order, lines 7-54 Cars then People of each hour 0..23.

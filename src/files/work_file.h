@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The one text channel of the program: text files by name and the default printer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The word of input-error flags, their messages and the warning built from a word.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The check of the six scenario parameters typed into the main window's edit boxes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The demand schedule as the main window's 25 x 3 grid of text cells.
 

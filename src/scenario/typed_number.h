@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The conversion of one typed number: an integer text, else a real text rounded, else the
 // current value kept.

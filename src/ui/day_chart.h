@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Day Chart window: the current run plotted minute by minute, its true means, and
 // saving the per-minute record (CSV) or the chart (PNG).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The controls the windows are built from: self-sizing labels, edit boxes with a
 // focus-loss event, buttons, colour swatches, the string grid, the window timer and the

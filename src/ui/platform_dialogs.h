@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Every modal box and dialog of the program goes through TDialogs, so tests can answer
 // them without a screen. Dialogs() is the real Qt one unless a test has put in its own.

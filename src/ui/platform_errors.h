@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The event loop's error display: an error leaving a handler is shown in a box with the
 // error icon and the program goes on.

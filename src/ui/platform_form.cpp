@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform_form.h"
 
 #include <QAccessible>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The program's start and what every window shares: the random generator, the printer
 // and the way the program ends.

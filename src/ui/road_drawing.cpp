@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "road_drawing.h"
 
 #include <QFontMetrics>

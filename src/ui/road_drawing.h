@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The road drawing of the simulation window as plain rectangles, so it can be checked
 // pixel by pixel without a window.

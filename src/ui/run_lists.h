@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The vehicle and people lists of the simulation window: table models computed on demand
 // from the simulation state, so a refresh costs the same with ten vehicles or ten thousand.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Unit1: the main window - the six parameters, the demand grid, the menu bar, scenario
 // files, printing the table, the appearance and Exit.

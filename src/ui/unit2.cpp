@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "unit2.h"
 
 #include "platform_dialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Unit2: the colours dialog - picks the grid and vehicle colours, kept by Ok, put back by Cancel.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "unit3.h"
 
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A second, deliberately plain model of the minute tick, written step by step from the
 // rules of the day and kept apart from the engine so the two can be run side by side.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The engine against the plain reference model: the same parameters, demand and seed, one
 // generator each, every observable field and every field of the minute report compared
 // after every tick.

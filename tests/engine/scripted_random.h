@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A random source that hands out a script of draws and records the ranges asked for.
 

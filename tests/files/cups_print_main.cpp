@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helper of the CUPS printer test.
 //   listen FOLDER SECONDS   accept on 127.0.0.1, write the port to FOLDER/port and the bytes
 //                           of the n-th connection to FOLDER/job.n; stop after SECONDS idle

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Prints both print-outs through TCupsPrinter on a private CUPS server and checks that the
 # queue's device, a listener of this test, receives exactly the bytes sent. Then removes the
 # queue and checks the no-default-printer error. Fails (never skips) when cupsd cannot start.

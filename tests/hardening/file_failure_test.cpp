@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenario and settings files against real failures of the file system: a missing file,
 // a read-only folder, a full disk, a file or folder that vanishes after it was chosen.
 // Read-only and full folders are tmpfs mounts in a private mount namespace of this test

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole days at the edges of the accepted input: maximum demand, parameter corners, and
 // several days in a row on one state, as the program keeps one state for its whole life.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A scratch folder for failure tests that can carry a small tmpfs of its own, mounted in
 // a mount namespace private to the test process, so nothing reaches the rest of the machine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's Save As, Load and Exit against real failures of the file system:
 // a read-only folder and a full disk (tmpfs mounts of this process's own mount
 // namespace, or the same errors injected into the window's text channel where mounting

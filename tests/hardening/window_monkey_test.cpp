@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program offscreen under a few thousand random user actions, every dialog
 // answered by the scripted dialogs. Nothing may crash or hang, nothing may be written
 // outside the program's temporary current folder, and after every check each parameter

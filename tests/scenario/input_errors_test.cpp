@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input_errors.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "typed_number.h"
 
 #include <gtest/gtest.h>

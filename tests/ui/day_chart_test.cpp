@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Day Chart window: its series follow the run minute by minute, Reset, Close and a new
 // opening clear it, and "Save Data..." / "Save Image..." write whole files.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks the main window runs as the user works: all six parameter boxes whenever one
 // loses the focus, and the demand grid whenever a cell is selected.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's Data menu: Save, Save As and Load of scenario files, and Print.
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real Qt message boxes behind the dialogs interface, answered by a timer the way a
 // user would: icon, caption, text and buttons, and Cancel stopping nothing.
 

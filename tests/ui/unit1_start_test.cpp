@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start: the settings file read or created, the appearance applied to the main
 // window and the demand grid sized from the font; errors of the settings file shown while
 // the start goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as a window: its size and the grid following it, the window-state
 // commands, Clear, Run Simulation, Exit and the error display of the event loop.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colours dialog (Ok keeps, Cancel puts back, the colour dialog starting from the
 // colour last accepted) and the font choice of the main window.
 

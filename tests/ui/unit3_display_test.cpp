@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulation window's display: value labels, the two lists, the road drawing, the
 // label layout for the window font and the place of the "Day Chart" button.
 

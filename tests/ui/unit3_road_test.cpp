@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The road drawing's rectangles and pixels at the design size.
 
 #include <QImage>

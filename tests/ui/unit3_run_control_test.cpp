@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run control of the simulation window: the Play/Pause, Reset, Close and timer
 // transitions, the end of the day, the interval scroll bar and the statistics print-out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Just enough of a JSON reader to read the summary back: strict syntax, objects keep key order.
 

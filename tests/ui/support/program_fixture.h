@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Starts the whole program offscreen in a fresh temporary current directory, with every
 // dialog scripted, the printer captured and the end of the program recorded; takes it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A TDialogs that answers every box and dialog from a script and records what was shown.
 
