@@ -17,6 +17,7 @@
 #include "day_chart.h"
 #include "program.h"
 #include "simulation.h"
+#include "unit1.h"
 #include "unit3.h"
 
 namespace {
@@ -134,6 +135,32 @@ void BM_DayChartExampleDayAtOnce(benchmark::State& state) {
     if (shown) chart.hide();
 }
 BENCHMARK(BM_DayChartExampleDayAtOnce)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// "To 24:00" pressed on a reset run, the event loop turning until the day has run out: the
+// simulation window refreshed after every slice, the chart following. Argument 0: the example
+// day, 1: a maximum-demand day; argument 2: 1 with the window and the chart painted as on a screen.
+void BM_ToEndDay(benchmark::State& state) {
+    const bool maximum = state.range(0) != 0;
+    const bool painted = state.range(1) != 0;
+    Form1->Schedule = maximum ? MaxSchedule() : ExampleSchedule();
+    if (painted) Form3->Button6Click();  // the day chart shown beside
+    for (auto _ : state) {
+        state.PauseTiming();
+        Form3->Button1Click();
+        Form3->ShowForm();
+        Form3->ShowQueueGrids();
+        Form3->LayoutRunLabels();
+        SimState.CrossingActive = false;
+        ProgramRandom().Seed(1);
+        QApplication::processEvents();
+        state.ResumeTiming();
+        Form3->Button8Click();
+        while (Form3->RunningToEnd()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (SimState.Hour != 24) state.SkipWithError("the day did not run out");
+    }
+    Form3->DayChart->hide();
+}
+BENCHMARK(BM_ToEndDay)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
