@@ -10,6 +10,7 @@
 #include <QLegend>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
@@ -78,6 +79,7 @@ TDayChartForm::TDayChartForm() {
         series->attachAxis(axis);
     }
 
+    SeeThroughPeople();
     ChartView = new QChartView(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setObjectName(QStringLiteral("ChartView"));
@@ -256,6 +258,16 @@ void TDayChartForm::SaveImageClick() {
     Save(ImageDialog, png);
 }
 
+void TDayChartForm::SeeThroughPeople() {
+    // The people jump from minute to minute: a thin, half-clear line, so the vehicles show through.
+    QPen pen = PeopleSeries->pen();
+    QColor colour = pen.color();
+    colour.setAlpha(110);
+    pen.setColor(colour);
+    pen.setWidthF(1.0);
+    PeopleSeries->setPen(pen);
+}
+
 void TDayChartForm::TakeLook(const QFont& font) {
     // A dark window gets the dark chart; the theme sets the series' colours again.
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
@@ -263,6 +275,7 @@ void TDayChartForm::TakeLook(const QFont& font) {
     if (Chart->theme() != theme) {
         Chart->setTheme(theme);
         HeldSeries->setMarkerSize(5.0);
+        SeeThroughPeople();
     }
     Chart->setTitleFont(font);
     Chart->legend()->setFont(font);

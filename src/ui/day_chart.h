@@ -82,6 +82,7 @@ public:
 
 private:
     void ShowSummary();
+    void SeeThroughPeople();
     void ShowPending();  // the points recorded since the last update, and the summary
     void Save(TFileDialogState& dialog, const QByteArray& bytes);
 
