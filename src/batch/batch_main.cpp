@@ -25,6 +25,7 @@
 #include "sweep_runner.h"
 #include "sweep_totals.h"
 #include "trace.h"
+#include "work_file.h"
 
 #ifndef HALVORNE_VERSION
 #define HALVORNE_VERSION "unknown"
@@ -207,23 +208,14 @@ public:
     bool ReadScenario() {
         const std::string& name = Options.ScenarioFile;
         Base.FileName = name;
-        struct stat info {};
-        if (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            Message(Err, name + ": a folder, not a scenario file");
-            return Stop(2);
-        }
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name.c_str(), "rb"), std::fclose);
-        if (!file) {
-            Message(Err, name + ": " + FileErrorMessage(errno));
-            return Stop(2);
-        }
         std::string bytes;
-        char buffer[4096];
-        // A scenario is a few hundred bytes; anything far beyond is refused without reading it all.
-        for (size_t n; bytes.size() < (1 << 20) && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-            bytes.append(buffer, n);
-        if (std::ferror(file.get())) {
-            Message(Err, name + ": " + FileErrorMessage(errno));
+        try {
+            // A scenario is a few hundred bytes; anything far beyond is refused without reading it
+            // all. "-" and /dev/stdin are standard input (a pipe too), read once; any other name
+            // must be a regular file, so a FIFO or a device cannot hold the run.
+            bytes = ReadFileStart(name, 1 << 20, true);
+        } catch (const TFileError& e) {
+            Message(Err, name + ": " + e.Message());
             return Stop(2);
         }
         if (const auto problem = ReadStrictScenario(bytes, Base.Params, Base.Schedule)) {

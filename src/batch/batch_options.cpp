@@ -102,6 +102,7 @@ std::string BatchUsage() {
            "  --version           the program's version\n"
            "\n"
            "Options with a value may also be written --name=value; -- ends the options.\n"
+           "A SCENARIO of \"-\" or /dev/stdin is read from standard input.\n"
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 a usage error, a\n"
            "scenario or partial file that cannot be used, or a value out of range (no day\n"

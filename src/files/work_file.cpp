@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "work_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -186,6 +187,15 @@ std::string FirstCharacters(const std::string& text, size_t count) {
     return text;
 }
 
+std::string ReadFileStart(const std::string& path, size_t limit, bool standardInputAllowed) {
+    TWorkFile file;
+    file.SetStandardInputAllowed(standardInputAllowed);
+    file.OpenRead(path);
+    std::string bytes = file.ReadBytes(limit);
+    file.Close();
+    return bytes;
+}
+
 TWorkFile::TWorkFile(TPrinterDevice* printer) : Printer(printer) {}
 
 TWorkFile::~TWorkFile() { Abort(); }
@@ -327,6 +337,18 @@ int TWorkFile::GetChar() {
         if (c == '\n') ++CurrentLine;
     }
     return c;
+}
+
+std::string TWorkFile::ReadBytes(size_t limit) {
+    RequireReading();
+    std::string bytes;
+    while (bytes.size() < limit && PeekChar() >= 0) {
+        const size_t take = std::min(limit - bytes.size(), InBuffer.size() - InPos);
+        bytes.append(InBuffer, InPos, take);
+        for (size_t i = InPos; i < InPos + take; ++i) CurrentLine += InBuffer[i] == '\n';
+        InPos += take;
+    }
+    return bytes;
 }
 
 bool TWorkFile::LineTooLong(size_t length, int c) {

@@ -31,6 +31,11 @@ TFileError LineTooLongError(const std::string& lineStart, int line);
 // character before it).
 std::string FirstCharacters(const std::string& text, size_t count);
 
+// The first `limit` bytes of a file, opened as OpenRead opens it: a regular file (or a link
+// to one), or, when allowed, standard input for "-" and /dev/stdin, read once. A folder or
+// another special file raises the same errors as OpenRead, without waiting.
+std::string ReadFileStart(const std::string& path, size_t limit, bool standardInputAllowed);
+
 // The steps of a save, each a system call, at which a test can watch or inject a failure.
 // Whole-file: CreateTemporary, Write..., Sync, Close, Rename, SyncFolder. In place (the
 // folder refused the temporary): Truncate, Write..., Sync, Close.
@@ -75,6 +80,8 @@ public:
     // MaxLineLength such characters before a word also give InvalidNumericInputMessage,
     // and a line too long for ReadLine gives its error here as well.
     int32_t ReadInteger();
+    // Up to `limit` bytes as they stand, from where reading is; fewer only at the end of the file.
+    std::string ReadBytes(size_t limit);
     // 1-based line on which the last ReadLine or ReadInteger started; kept after Close.
     int LastReadLine() const { return LastLine; }
 

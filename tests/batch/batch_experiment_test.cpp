@@ -172,7 +172,7 @@ TEST(BatchExperiment, DamagedScenariosAndOutputsOverInputsAreRefused) {
     }
     const TRunResult dir = RunBatchMain({folder.Path("").string()});
     EXPECT_EQ(dir.Status, 2);
-    EXPECT_EQ(dir.Err, "halvorne-batch: " + folder.Path("").string() + ": a folder, not a scenario file\n");
+    EXPECT_EQ(dir.Err, "halvorne-batch: " + folder.Path("").string() + ": '" + folder.Path("").string() + "' is a folder.\n");
 
     // An output naming the scenario, or another output, would destroy it.
     WriteScenario(file, ExampleLines());

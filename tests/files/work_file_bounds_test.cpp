@@ -288,3 +288,23 @@ TEST(StandardInputTest, OtherwiseTheNamesAreFileNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ReadFileStartTest, GivesTheFirstBytesUnderTheSameRules) {
+    TBlockingAlarm alarm;
+    TScratchFolder folder;
+    const std::string bytes = std::string("1\r\n2\0\n", 6) + std::string(10000, 'x');
+    WriteBytes(folder.Path("in.Sim"), bytes);
+    EXPECT_EQ(ReadFileStart(folder.Path("in.Sim"), 1 << 20, false), bytes);
+    EXPECT_EQ(ReadFileStart(folder.Path("in.Sim"), 5000, false), bytes.substr(0, 5000));
+    MakeFifo(folder.Path("pipe"));
+    EXPECT_EQ(ErrorOf([&] { ReadFileStart(folder.Path("pipe"), 100, true); }),
+              "'" + folder.Path("pipe") + "' is not a regular file.");
+    EXPECT_EQ(ErrorOf([&] { ReadFileStart(folder.Root().string(), 100, true); }),
+              "'" + folder.Root().string() + "' is a folder.");
+    TPipedStandardInput input(std::string(3 << 20, 'z'));
+    EXPECT_EQ(ReadFileStart("-", 1 << 20, true), std::string(1 << 20, 'z'));
+}
+
+}  // namespace

@@ -60,12 +60,13 @@ std::string ShellWord(const std::string& s) {
 
 }  // namespace
 
-TRunResult RunBatchExecutable(const std::vector<std::string>& args) {
+TRunResult RunBatchExecutable(const std::vector<std::string>& args, const std::string& feed) {
     TTempFolder folder;
-    std::string command = ShellWord(BATCH_EXECUTABLE);
+    std::string command = feed.empty() ? std::string() : feed + " | ";
+    command += ShellWord(BATCH_EXECUTABLE);
     for (const std::string& a : args) command += " " + ShellWord(a);
-    command += " >" + ShellWord(folder.Path("out").string()) + " 2>" + ShellWord(folder.Path("err").string()) +
-               " </dev/null";
+    command += " >" + ShellWord(folder.Path("out").string()) + " 2>" + ShellWord(folder.Path("err").string());
+    if (feed.empty()) command += " </dev/null";
     const int raw = std::system(command.c_str());
     TRunResult r;
     r.Status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -35,8 +35,9 @@ struct TRunResult {
     std::string Err;
 };
 
-// Runs the halvorne-batch executable with `args` (each passed as one word).
-TRunResult RunBatchExecutable(const std::vector<std::string>& args);
+// Runs the halvorne-batch executable with `args` (each passed as one word), its standard
+// input the output of the shell command `feed` through a pipe, or /dev/null.
+TRunResult RunBatchExecutable(const std::vector<std::string>& args, const std::string& feed = "");
 // Runs BatchMain in this process, capturing both streams.
 TRunResult RunBatchMain(const std::vector<std::string>& args);
 
