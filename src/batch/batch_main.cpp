@@ -20,6 +20,7 @@
 #include "file_hash.h"
 #include "output_file.h"
 #include "partial_file.h"
+#include "printable_text.h"
 #include "strict_scenario.h"
 #include "sweep_forms.h"
 #include "sweep_runner.h"
@@ -47,7 +48,12 @@ uint32_t ClockSeed() {
     return static_cast<uint32_t>(x);
 }
 
-void Message(std::FILE* err, const std::string& text) { std::fprintf(err, "%s: %s\n", Program, text.c_str()); }
+// One line on standard error. Outside text in it (names, lines of a file, arguments) is
+// shown with its control bytes as \xHH, so it cannot act on the terminal or end the line.
+void Message(std::FILE* err, const std::string& text) {
+    const std::string line = std::string(Program) + ": " + PrintableText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), err);
+}
 
 std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "experiment_plan.h"
+#include "printable_text.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string PlainText(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
     const uint64_t days = p.Days;
     std::string out;
-    out += "Scenario:  " + summary.Run.ScenarioFile + "\n";
+    out += "Scenario:  " + PrintableText(summary.Run.ScenarioFile) + "\n";
     out += SeedLine(summary.Run.FirstSeed);
     if (days > 1)
         out += " (days use seeds " + std::to_string(summary.Run.FirstSeed) + " to " +
@@ -283,7 +284,7 @@ std::string SweepText(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
     const uint64_t points = summary.Points.empty() ? 0 : summary.Points.back().Point;
     std::string out;
-    out += "Scenario:  " + run.ScenarioFile + "\n";
+    out += "Scenario:  " + PrintableText(run.ScenarioFile) + "\n";
     out += SeedLine(run.FirstSeed) + " (day r of every point uses seed " + std::to_string(run.FirstSeed) +
            " + r, modulo 2^32)\n";
     out += "Days:      " + std::to_string(run.Replications) + " per point\n";
@@ -437,24 +438,7 @@ std::string ExactNumber(double v, const char* missing) {
     return std::string(buffer, r.ptr);
 }
 
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (const char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& s) { return JsonStringLiteral(s); }
 
 std::string CsvField(const std::string& s) {
     if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
