@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "batch_options.h"
@@ -352,10 +353,9 @@ public:
                 RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);
             Handed = done.Handed;
             Interrupted = done.End == TSweepEnd::Cancelled;
-        } catch (const std::exception& e) {
+        } catch (...) {
             if (showProgress) progress.Clear();
-            Message(Err, std::string("internal error: ") + e.what());
-            return Stop(3);
+            throw;  // an internal error, told by BatchMain
         }
         if (showProgress) progress.Clear();
         for (const TRunOutput& o : Outputs)
@@ -449,13 +449,24 @@ private:
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
-    // From the start: a signal before the first day stops the run with nothing done.
-    const TStopSignals signals;
-    TBatchCommand command(args, out, err, errIsTerminal);
-    for (const auto step : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
-                            &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
-                            &TBatchCommand::FinishOutputs, &TBatchCommand::WriteSummary}) {
-        if (!(command.*step)()) return command.Status;
+    try {
+        // From the start: a signal before the first day stops the run with nothing done.
+        const TStopSignals signals;
+        TBatchCommand command(args, out, err, errIsTerminal);
+        for (const auto step : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
+                                &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
+                                &TBatchCommand::FinishOutputs, &TBatchCommand::WriteSummary}) {
+            if (!(command.*step)()) return command.Status;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        // Said without allocating: more memory may not be there.
+        std::fputs("halvorne-batch: internal error: out of memory\n", err);
+    } catch (const std::exception& e) {
+        std::fprintf(err, "%s: internal error: %s\n", Program, e.what());
+    } catch (...) {
+        std::fprintf(err, "%s: internal error\n", Program);
     }
-    return 0;
+    // Outputs not committed were abandoned by their sinks as the command went.
+    return 3;
 }

@@ -106,7 +106,7 @@ std::string BatchUsage() {
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 a usage error, a\n"
            "scenario or partial file that cannot be used, or a value out of range (no day\n"
-           "is run); 3 an internal error; 128 + the signal's number (130, 143, 129) when\n"
+           "is run); 3 an internal error (such as no memory); 128 + the signal's number (130, 143, 129) when\n"
            "SIGINT, SIGTERM or SIGHUP stopped the run: the days finished are summarised,\n"
            "no output file is replaced.\n";
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -140,8 +141,12 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
             progress.End = TSweepEnd::Stopped;
             return progress;
         }
-        std::lock_guard guard(lock);
-        spares.push_back(std::move(slot.Result));
+        try {
+            std::lock_guard guard(lock);
+            spares.push_back(std::move(slot.Result));
+        } catch (const std::bad_alloc&) {
+            // A spare only saves a later pair an allocation: without memory for it, go on without.
+        }
     }
     stop();
     if (draining || (cancelled() && progress.Handed < count)) progress.End = TSweepEnd::Cancelled;
