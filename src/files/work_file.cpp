@@ -533,7 +533,7 @@ void TWorkFile::Abort() noexcept {
         if (!TemporaryPath.empty()) ::unlink(TemporaryPath.c_str());
         break;
     case TMode::Printing:
-        Printer->CancelJob();
+        if (Printer) Printer->CancelJob();
         break;
     }
     Fd = -1;
