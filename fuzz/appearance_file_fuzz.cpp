@@ -75,12 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         LoadAppearance(file, got, temp.Name());
     } catch (const TFileError& e) {
-        error = e.what();
+        error = e.Message();
         errorLine = e.Line;
     }
     if (file.IsOpen()) Fail("file left open");
-    // what() is a C string: a NUL the file held ends the message there.
-    if (error != want.Error.substr(0, want.Error.find('\0'))) Fail("wrong error message");
+    // The whole message, a NUL byte of the file included.
+    if (error != want.Error) Fail("wrong error message");
     if (errorLine != want.ErrorLine) Fail("error names the wrong line");
     if (got.ColoursRead != want.Read.ColoursRead) Fail("wrong number of colour slots read");
     for (int slot = 0; slot < want.Read.ColoursRead; ++slot)

@@ -3,8 +3,10 @@
 # Fuzzes longer than CI does, by hand: every target (or the ones named) for SECONDS each.
 # Corpora grow across runs in build-fuzz/long/<target>/corpus, seeded from fuzz/corpus;
 # crashing inputs are saved beside them. FUZZ_FORKS=N runs N fuzzing processes per target.
+# After a clean run, what the run found is merged back into fuzz/corpus/<target>/ (libFuzzer's
+# -merge=1: only inputs that add coverage are added, the committed seeds stay), so committing
+# fuzz/corpus lets every CI run start where the last long run ended. FUZZ_MERGE=0 skips that.
 # Usage: fuzz/run-long.sh [SECONDS (default 600)] [target ...]   (target: engine, work_file, ...)
-# A new input worth keeping as a seed is copied by hand into fuzz/corpus/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -33,6 +35,14 @@ for t in "${targets[@]}"; do
     runs=$(grep -Eo 'Done [0-9]+ runs' "$work/log" | tail -1 || true)
     [[ -n $runs ]] || runs="$(grep -Eo '^#[0-9]+:' "$work/log" | tail -1 | tr -d '#:') runs"
     echo "fuzz_$t: $runs, corpus $(ls "$work/corpus" | wc -l) inputs"
+    if [[ ${FUZZ_MERGE:-1} != 0 ]]; then
+      before=$(ls "fuzz/corpus/$t" | wc -l)
+      mkdir -p "fuzz/corpus/$t"
+      build-fuzz/fuzz/fuzz_"$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$work/corpus" \
+        >"$work/merge.log" 2>&1
+      echo "fuzz_$t: fuzz/corpus/$t $before -> $(ls "fuzz/corpus/$t" | wc -l) inputs," \
+           "$(du -sk "fuzz/corpus/$t" | cut -f1) kB"
+    fi
   else
     tail -n 40 "$work/log"
     echo "fuzz_$t: FAILED; inputs in $work/artifacts"
