@@ -56,32 +56,39 @@ void TSweepTotals::Add(uint64_t point, uint32_t replication, const TDayValues& d
     }
 }
 
+void TSweepTotals::ForgetFirstPoint() {
+    FirstPoint.clear();
+    FirstPointDays = 0;
+}
+
 std::vector<TPointSummary> TSweepTotals::Summaries() const {
     std::vector<TPointSummary> out;
-    for (uint64_t point = 1; point <= PointCount; ++point) {
-        const TPointTotals& p = Points[point - 1];
-        if (p.Days == 0 && !(PointCount == 1)) continue;
-        TPointSummary s;
-        s.Point = point;
-        s.Days = p.Days;
-        const auto figure = [&](const std::vector<TFigureAccumulator>& list, size_t i) {
-            return list.empty() ? SummariseFigure(TFigureAccumulator(FigureIsWhole(i))) : SummariseFigure(list[i]);
-        };
-        for (size_t i = 0; i < DailyFigureCount; ++i) {
-            s.Daily[i] = figure(p.Figures, i);
-            if (point > 1) s.DailyDifference[i] = figure(p.Differences, i);
-        }
-        if (ByHour) {
-            s.Hours.resize(HoursPerDay);
-            if (point > 1) s.HourDifferences.resize(HoursPerDay);
-            for (size_t h = 0; h < HoursPerDay; ++h)
-                for (size_t c = 0; c < HourlyFigureCount; ++c) {
-                    const size_t i = DailyFigureCount + h * HourlyFigureCount + c;
-                    s.Hours[h][c] = figure(p.Figures, i);
-                    if (point > 1) s.HourDifferences[h][c] = figure(p.Differences, i);
-                }
-        }
-        out.push_back(std::move(s));
-    }
+    for (uint64_t point = 1; point <= PointCount; ++point)
+        if (Points[point - 1].Days > 0 || PointCount == 1) out.push_back(PointSummary(point));
     return out;
+}
+
+TPointSummary TSweepTotals::PointSummary(uint64_t point) const {
+    const TPointTotals& p = Points[point - 1];
+    TPointSummary s;
+    s.Point = point;
+    s.Days = p.Days;
+    const auto figure = [&](const std::vector<TFigureAccumulator>& list, size_t i) {
+        return list.empty() ? SummariseFigure(TFigureAccumulator(FigureIsWhole(i))) : SummariseFigure(list[i]);
+    };
+    for (size_t i = 0; i < DailyFigureCount; ++i) {
+        s.Daily[i] = figure(p.Figures, i);
+        if (point > 1) s.DailyDifference[i] = figure(p.Differences, i);
+    }
+    if (ByHour) {
+        s.Hours.resize(HoursPerDay);
+        if (point > 1) s.HourDifferences.resize(HoursPerDay);
+        for (size_t h = 0; h < HoursPerDay; ++h)
+            for (size_t c = 0; c < HourlyFigureCount; ++c) {
+                const size_t i = DailyFigureCount + h * HourlyFigureCount + c;
+                s.Hours[h][c] = figure(p.Figures, i);
+                if (point > 1) s.HourDifferences[h][c] = figure(p.Differences, i);
+            }
+    }
+    return s;
 }

@@ -27,14 +27,20 @@ struct TPointSummary {
 // them over and as a merge reads them. Common random numbers pair day r of every point with day
 // r of point 1: d_r = x(point, r) - x(1, r) over the days r where both have the figure. Point 1's
 // figures are kept for that (about 100 bytes a day, 2 kB with the hours) once a sweep has more
-// than one point.
+// than one point. Days may also come in blocks: a block of days of point 1, the same days of
+// every other point, then ForgetFirstPoint and the next block. Each point still gets its days
+// in order, so its figures and differences come out as in pair order, in bounded memory.
 class TSweepTotals {
 public:
     TSweepTotals(uint64_t points, bool byHour);
     void Add(uint64_t point, uint32_t replication, const TDayValues& day);
     uint64_t Days() const { return DaysAdded; }
+    // Every point has had the days of point 1 kept so far: they are not needed any more.
+    void ForgetFirstPoint();
     // The points that have at least one day, in order; point 1 always when the sweep has one point.
     std::vector<TPointSummary> Summaries() const;
+    // Point `point` (from 1) as it stands, also with no days yet; Values left empty.
+    TPointSummary PointSummary(uint64_t point) const;
 
 private:
     struct TPointTotals {

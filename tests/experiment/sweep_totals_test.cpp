@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "experiment_test_support.h"
@@ -88,4 +89,42 @@ TEST(SweepTotals, DaysWithoutTheirPointOneDayArePairedWithNothing) {
     EXPECT_EQ(later.Summaries()[0].Point, 3u);
     EXPECT_EQ(later.Summaries()[0].DailyDifference[0].N, 0u);
     EXPECT_EQ(TSweepTotals(1, false).Summaries().size(), 1u);
+}
+
+TEST(SweepTotals, DaysInBlocksGiveWhatPairOrderGives) {
+    constexpr uint64_t points = 4;
+    constexpr uint32_t days = 23;
+    TSweepTotals inOrder(points, true);
+    for (uint64_t p = 1; p <= points; ++p)
+        for (uint32_t r = 0; r < days; ++r) inOrder.Add(p, r, MadeUpDay(p, r));
+    for (const uint32_t block : {1u, 5u, 23u}) {
+        SCOPED_TRACE(block);
+        TSweepTotals inBlocks(points, true);
+        for (uint32_t first = 0; first < days; first += block) {
+            for (uint64_t p = 1; p <= points; ++p)
+                for (uint32_t r = first; r < std::min(days, first + block); ++r) inBlocks.Add(p, r, MadeUpDay(p, r));
+            inBlocks.ForgetFirstPoint();
+        }
+        const std::vector<TPointSummary> want = inOrder.Summaries();
+        const std::vector<TPointSummary> got = inBlocks.Summaries();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].Days, want[k].Days);
+            for (size_t i = 0; i < DailyFigureCount; ++i) {
+                ExpectSame(got[k].Daily[i], want[k].Daily[i]);
+                if (got[k].Point > 1) ExpectSame(got[k].DailyDifference[i], want[k].DailyDifference[i]);
+            }
+            for (size_t h = 0; h < HoursPerDay; ++h)
+                for (size_t c = 0; c < HourlyFigureCount; ++c) {
+                    ExpectSame(got[k].Hours[h][c], want[k].Hours[h][c]);
+                    if (got[k].Point > 1) ExpectSame(got[k].HourDifferences[h][c], want[k].HourDifferences[h][c]);
+                }
+        }
+    }
+    // A point not reached yet stands with no days.
+    TSweepTotals early(3, false);
+    early.Add(1, 0, MadeUpDay(1, 0));
+    EXPECT_EQ(early.PointSummary(2).Days, 0u);
+    EXPECT_EQ(early.PointSummary(2).Daily[0].N, 0u);
+    EXPECT_EQ(early.PointSummary(1).Daily[0].N, 1u);
 }
