@@ -49,7 +49,7 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
     std::mutex lock;
     std::condition_variable pairDone;
     std::condition_variable roomFreed;
-    std::vector<std::optional<TSlot>> slots(static_cast<size_t>(window));
+    std::vector<std::optional<TSlot>> finishedSlots(static_cast<size_t>(window));
     std::vector<TResult> spares;
     uint64_t nextToStart = 0;  // offsets from pairs.First
     uint64_t nextToHand = 0;
@@ -74,7 +74,7 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
                 slot.Failure = std::current_exception();
             }
             guard.lock();
-            slots[static_cast<size_t>(offset % window)] = std::move(slot);
+            finishedSlots[static_cast<size_t>(offset % window)] = std::move(slot);
             if (offset == nextToHand) pairDone.notify_one();  // only the pair awaited wakes the caller
         }
     };
@@ -103,7 +103,7 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
         TSlot slot;
         {
             std::unique_lock guard(lock);
-            auto& waiting = slots[static_cast<size_t>(offset % window)];
+            auto& waiting = finishedSlots[static_cast<size_t>(offset % window)];
             if (!draining) {
                 // A signal cannot wake a condition variable: look at the request now and then.
                 while (!pairDone.wait_for(guard, std::chrono::milliseconds(50), [&] { return waiting.has_value(); }))
