@@ -13,13 +13,11 @@
 #include <QPen>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScatterSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
-#include <stdexcept>
 
 #include "platform_errors.h"
 #include "trace.h"
@@ -217,16 +215,7 @@ std::string TDayChartForm::CsvText() const {
     return text;
 }
 
-void TDayChartForm::Save(TFileDialogState& dialog, const QByteArray& bytes) {
-    const std::optional<QString> name = Dialogs().SaveFileName(dialog);
-    if (!name) return;
-    QSaveFile file(*name);
-    // Written whole or not at all: the old file stays until commit succeeds.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot save %1: %2").arg(*name, file.errorString()).toStdString());
-    }
-}
+void TDayChartForm::Save(TFileDialogState& dialog, const QByteArray& bytes) { SaveWithDialog(dialog, bytes); }
 
 void TDayChartForm::SaveDataClick() {
     const std::string text = CsvText();

@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSaveFile>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace {
 
@@ -110,3 +113,12 @@ std::optional<TFontChoice> TQtDialogs::Font(const TFontChoice& initial) {
 TDialogs& Dialogs() { return *CurrentDialogs; }
 
 void SetDialogs(TDialogs* dialogs) { CurrentDialogs = dialogs ? dialogs : &QtDialogs; }
+
+void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes) {
+    const std::optional<QString> name = Dialogs().SaveFileName(state);
+    if (!name) return;
+    QSaveFile file(*name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw std::runtime_error(QStringLiteral("Cannot save %1: %2").arg(*name, file.errorString()).toStdString());
+    }
+}

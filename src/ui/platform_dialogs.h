@@ -48,5 +48,10 @@ public:
 };
 
 TDialogs& Dialogs();
+
+// Asks for a name with the save dialog and writes `bytes` there whole or not at all: the old
+// file stays until the new one is complete. Nothing happens when the dialog is cancelled; a
+// failure is thrown as an error naming the file.
+void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes);
 // Puts `dialogs` in place of the current ones (not owned); nullptr brings back the Qt ones.
 void SetDialogs(TDialogs* dialogs);

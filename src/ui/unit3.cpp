@@ -40,6 +40,7 @@ TForm3::TForm3() {
     CreateTimer();
     OnClose = [this] { Button1Click(); };  // the close box acts as "Close"
     DayChart = std::make_unique<TDayChartForm>();
+    Experiment = std::make_unique<TExperimentForm>();
 }
 
 void TForm3::SetDesignLook() {
@@ -173,7 +174,7 @@ void TForm3::NameControls() {
 // Close, the two lists, Print Statistics, the scroll bar, Play/Pause, Reset, then Day Chart, Step and To 24:00.
 void TForm3::OrderTabs() {
     QWidget* tabOrder[] = {Button1, StringGrid1, StringGrid2, Button3, ScrollBar1,
-                           Button4, Button5, Button6, Button7, Button8};
+                           Button4, Button5, Button6, Button7, Button8, Button9};
     for (size_t i = 0; i + 1 < std::size(tabOrder); ++i) setTabOrder(tabOrder[i], tabOrder[i + 1]);
     Button1->setFocus();  // tab order 0
 }
@@ -192,15 +193,19 @@ void TForm3::BuildDayButtons() {
     Button6 = new TButton(c, 8, 472, 89, 25, QStringLiteral("Day Chart"));
     Button7 = new TButton(c, 104, 472, 89, 25, QStringLiteral("Step"));
     Button8 = new TButton(c, 200, 472, 89, 25, QStringLiteral("To 24:00"));
+    Button9 = new TButton(c, 448, 472, 89, 25, QStringLiteral("Experiment..."));
     Button6->setObjectName(QStringLiteral("Button6"));
     Button7->setObjectName(QStringLiteral("Button7"));
     Button8->setObjectName(QStringLiteral("Button8"));
+    Button9->setObjectName(QStringLiteral("Button9"));
+    Button9->setToolTip(QStringLiteral("Vary a value of this scenario over many days and plot the answer"));
     Button7->SetKey(QKeySequence(Qt::Key_F6));
     Button7->setToolTip(QStringLiteral("Run one minute now, while the run is not going (F6)"));
     Button8->setToolTip(QStringLiteral("Run the rest of the day at once; Pause or Reset stops it"));
     Button6->OnClick = [this] { Button6Click(); };
     Button7->OnClick = [this] { Button7Click(); };
     Button8->OnClick = [this] { Button8Click(); };
+    Button9->OnClick = [this] { Button9Click(); };
     ToEndTimer = new QTimer(this);
     ToEndTimer->setSingleShot(true);
     ToEndTimer->setInterval(0);
@@ -288,6 +293,10 @@ void TForm3::PlaceDayButtons() {
         button->setGeometry(left, 472, width, height);
         left += width + 7;
     }
+    // Experiment... stands apart at the right, its right edge under that of Print Statistics.
+    const int width = std::max(89, Canvas.TextWidth(Button9->Caption()) + 16);
+    const int height = std::max(25, Canvas.TextHeight(Button9->Caption()) + 8);
+    Button9->setGeometry(std::max(left, Button3->x() + Button3->width() - width), 472, width, height);
 }
 
 void TForm3::RefreshRunDisplay() {
@@ -400,6 +409,7 @@ void TForm3::Button1Click() {
     Button4->SetCaption(QStringLiteral("Play"));
     Timer1->SetEnabled(false);
     UpdateRunButtons();
+    Experiment->CancelSweep();
     hide();
     Form1->show();
 }
@@ -416,6 +426,8 @@ void TForm3::Button6Click() {
     DayChart->raise();
     DayChart->activateWindow();
 }
+
+void TForm3::Button9Click() { Experiment->ShowForm(); }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     // The road drawing is kept and painted again whenever the client area repaints.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "day_chart.h"
+#include "experiment_window.h"
 #include "platform_controls.h"
 #include "platform_form.h"
 #include "road_drawing.h"
@@ -42,6 +43,7 @@ public:
     void Button6Click();  // Day Chart
     void Button7Click();  // Step: one minute now, while no run is going and the day is not over
     void Button8Click();  // To 24:00: the rest of the day at once; Pause or Reset stops it
+    void Button9Click();  // Experiment...
 
     // True while "To 24:00" runs the day on.
     bool RunningToEnd() const { return ToEndRunning; }
@@ -99,10 +101,13 @@ public:
     TButton* Button6 = nullptr;  // "Day Chart"
     TButton* Button7 = nullptr;  // "Step"
     TButton* Button8 = nullptr;  // "To 24:00"
+    TButton* Button9 = nullptr;  // "Experiment..."
     TTimer* Timer1 = nullptr;
 
     // The day chart of the current run; lives as long as this window.
     std::unique_ptr<TDayChartForm> DayChart;
+    // The experiment window; its sweep ends when this window closes.
+    std::unique_ptr<TExperimentForm> Experiment;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,7 +125,8 @@ private:
 
     // ResetSimulation plus forgetting the charted minutes of the old run.
     void ResetRun();
-    // The buttons that come after the run control: Day Chart, Step, To 24:00.
+    // The buttons that come after the run control: Day Chart, Step, To 24:00, and Experiment...
+    // at the right.
     void BuildDayButtons();
     void PlaceDayButtons();
     // One simulated minute, the day chart following; true when it brought the clock to 24:00.

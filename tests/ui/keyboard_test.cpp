@@ -48,7 +48,7 @@ QStringList Reversed(QStringList names) {
 const QStringList MainOrder = {"StringGrid1", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6"};
 const QStringList ColoursOrder = {"Button2", "Button3", "Button4", "Button5", "Button6", "Button1"};
 const QStringList SimulationOrder = {"Button1", "StringGrid1", "StringGrid2", "Button3", "ScrollBar1",
-                                     "Button4", "Button5", "Button6", "Button7", "Button8"};
+                                     "Button4", "Button5", "Button6", "Button7", "Button8", "Button9"};
 
 // One round forwards and one backwards from the first control ends where it began.
 void VerifyTabOrder(const QStringList& order) {

@@ -1,0 +1,153 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The Experiment window: one value of the scenario varied over a list of values, many days
+// per value on worker threads, the mean of a figure plotted against the value with its 95%
+// interval as the days come in, and the table of every point. It runs the sweep the batch
+// runner's `--vary` runs and saves the same CSV.
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "experiment_plan.h"
+#include "platform_dialogs.h"
+#include "platform_form.h"
+#include "sweep_forms.h"
+#include "sweep_session.h"
+
+class QAreaSeries;
+class QCheckBox;
+class QChart;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScatterSeries;
+class QSpinBox;
+class QTableView;
+class QValueAxis;
+
+// The names the window can vary: the six parameters, then the demand scales.
+extern const std::vector<std::string> ExperimentNames;
+
+// What the window shows of the points: one figure (a daily one, or an hourly one for every
+// hour), each row a point or a point's hour, with its paired difference to point 1.
+class TSweepTableModel : public QAbstractTableModel {
+public:
+    explicit TSweepTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+    // Starts over for a sweep over `name` with these points (each with its Values).
+    void Reset(const QString& name, std::vector<TPointSummary> points);
+    // Puts in what a report brought.
+    void Update(const std::vector<TPointSummary>& changed);
+    // Figure `figure`: below DailyFigureCount a daily one, else hourly column figure - DailyFigureCount.
+    void SetFigure(size_t figure);
+
+    size_t Figure() const { return FigureIndex; }
+    bool Hourly() const { return FigureIndex >= DailyFigureCount; }
+    const std::vector<TPointSummary>& Points() const { return PointList; }
+    // Figure `figure` of `point` at `hour` (ignored for a daily figure), or its difference to point 1.
+    static const TFigureSummary* Find(const TPointSummary& point, size_t figure, size_t hour, bool difference);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString VariedName;
+    std::vector<TPointSummary> PointList;
+    size_t FigureIndex = 0;
+};
+
+class TExperimentForm : public TForm {
+    Q_OBJECT
+public:
+    TExperimentForm();
+    ~TExperimentForm() override;
+    TExperimentForm(const TExperimentForm&) = delete;
+    TExperimentForm& operator=(const TExperimentForm&) = delete;
+
+    // Shows the window and brings it up.
+    void ShowForm();
+    // Cancels a running sweep and waits for its threads: at most one day per thread.
+    void CancelSweep();
+    bool Running() const { return Session != nullptr; }
+
+    void VaryChange();
+    void RunClick();
+    void CancelClick();
+    void SaveTableClick();
+    void SaveImageClick();
+    void FigureChange();
+
+    // The CSV of the last sweep, as the batch runner's --format csv prints it.
+    std::string TableCsv() const;
+    QString ChartTitle() const;
+
+    // Runs one day of a point; the experiment library's unless a test puts in its own.
+    TSweepDay Day;
+
+    QLabel* ScenarioLabel = nullptr;
+    QComboBox* VaryBox = nullptr;
+    QLabel* RangeLabel = nullptr;
+    QRadioButton* RangeButton = nullptr;
+    QLineEdit* FromEdit = nullptr;
+    QLineEdit* ToEdit = nullptr;
+    QLineEdit* StepEdit = nullptr;
+    QRadioButton* ListButton = nullptr;
+    QLineEdit* ListEdit = nullptr;
+    QSpinBox* DaysBox = nullptr;
+    QLineEdit* SeedEdit = nullptr;
+    QSpinBox* ThreadsBox = nullptr;
+    QComboBox* FigureBox = nullptr;
+    QCheckBox* DifferenceBox = nullptr;
+    QPushButton* RunButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QProgressBar* Progress = nullptr;
+    QLabel* Status = nullptr;
+    QChartView* ChartView = nullptr;
+    QTableView* Table = nullptr;
+    TSweepTableModel* TableModel = nullptr;
+    QCheckBox* HoursBox = nullptr;
+    QPushButton* SaveTableButton = nullptr;
+    QPushButton* SaveImageButton = nullptr;
+
+    QLineSeries* MeanSeries = nullptr;  // the first line of the plot
+
+signals:
+    // A report of the sweep is waiting; emitted on the sweep's thread.
+    void ReportReady();
+
+public:
+
+    TFileDialogState TableDialog{QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"), QString()};
+    TFileDialogState ImageDialog{QStringLiteral("PNG Images (*.png)"), QStringLiteral("png"), QString()};
+
+private:
+    // The sweep the controls ask for, or nothing after showing why not.
+    std::optional<TSweepRequest> ReadRequest();
+    void TakeReport();
+    void Finish(const TSweepReport& report);
+    void ShowIdle(bool idle);
+    void ShowProgress(uint64_t done, uint64_t planned);
+    // Draws the points as they stand; `layout` also sets up the axes, names and legend anew.
+    void Plot(bool layout);
+
+    std::unique_ptr<TSweepSession> Session;
+    std::optional<TSweepSummary> Result;  // the last sweep's, with the hours
+    std::vector<double> PointX;           // each point's value as a number
+    QString VariedName;
+    QElapsedTimer Clock;
+
+    QChart* Chart = nullptr;
+    QValueAxis* AxisX = nullptr;
+    QValueAxis* AxisY = nullptr;
+};
