@@ -4,6 +4,7 @@
 // when the simulation window closes or goes.
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -28,6 +30,7 @@
 #include "experiment_window.h"
 #include "program.h"
 #include "program_fixture.h"
+#include "scenario_file.h"
 #include "sweep_day.h"
 #include "sweep_totals.h"
 #include "unit1.h"
@@ -108,8 +111,27 @@ QByteArray FileBytes(const QString& path) {
     return f.readAll();
 }
 
-// Threads of this process.
-int ThreadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
+// What halvorne-batch prints on standard output for `arguments`.
+QByteArray BatchOutput(const QStringList& arguments) {
+    QProcess batch;
+    batch.start(QStringLiteral(BATCH_EXECUTABLE), arguments);
+    if (!batch.waitForFinished(120000) || batch.exitCode() != 0) return "batch failed: " + batch.readAllStandardError();
+    return batch.readAllStandardOutput();
+}
+
+// Threads of this process that are not Qt's own (those carry names of their own; a sweep's
+// threads keep the program's).
+int ThreadCount() {
+    const auto name = [](const QString& task) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll() : QByteArray();
+    };
+    const QByteArray program = name(QString::number(QCoreApplication::applicationPid()));
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (name(task) == program) ++count;
+    return count;
+}
 
 QFont DesignFont() {
     QFont f(QStringLiteral("MS Sans Serif"));
@@ -272,6 +294,67 @@ private slots:
         Window().SaveTableButton->click();
         QVERIFY(Dialogs().Errors.isEmpty());
         QCOMPARE(FileBytes(path), QByteArray::fromStdString(Window().TableCsv()));
+    }
+
+    // For the same scenario saved to a file, values, days and seed, the table is what
+    // halvorne-batch --vary prints, whatever the threads of either; unsaved, the scenario
+    // column reads "unsaved" and nothing else differs.
+    void equalsTheBatchRunner_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("values");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("seed");
+        QTest::addColumn<int>("windowThreads");
+        QTest::addColumn<int>("batchThreads");
+        QTest::addColumn<bool>("hours");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("crossing time") << "CrossingTime" << "3:10:1" << 20 << "42" << 1 << 4 << false << true;
+        QTest::newRow("cars scaled, by hour, unsaved") << "CarsScale" << "0.5,1,1.25,2" << 9 << "7" << 4 << 1 << true
+                                                      << false;
+        QTest::newRow("road length, seeds past 2^32")
+            << "RoadLength" << "500:2000:500" << 7 << "4294967294" << 13 << 3 << false << true;
+    }
+    void equalsTheBatchRunner() {
+        QFETCH(QString, name);
+        QFETCH(QString, values);
+        QFETCH(int, days);
+        QFETCH(QString, seed);
+        QFETCH(int, windowThreads);
+        QFETCH(int, batchThreads);
+        QFETCH(bool, hours);
+        QFETCH(bool, saved);
+        Form3->Params.LorryPercent = 15;  // a scenario of its own, not the file's defaults
+        Form1->Schedule[8].People = 400;
+        const QString file = Program->Path(QStringLiteral("sweep scenario.Sim"));
+        SaveScenario(Form1->WorkFile, file.toStdString(), Form3->Params, Form1->Schedule);
+        if (saved) Form1->CurrentFileName = file;
+
+        const QStringList parts = values.split(QLatin1Char(':'));
+        if (parts.size() == 3) {
+            Plan(name, parts[0], parts[1], parts[2], days, windowThreads, seed);
+        } else {
+            Plan(name, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), days, windowThreads, seed);
+            PlanList(name, values);
+        }
+        Window().HoursBox->setChecked(hours);
+        Window().RunButton->click();
+        QVERIFY(Dialogs().Warnings.isEmpty());
+        QVERIFY(WaitForEnd());
+
+        QStringList arguments = {QStringLiteral("--seed"), seed, QStringLiteral("--replications"), QString::number(days),
+                                 QStringLiteral("--threads"), QString::number(batchThreads), QStringLiteral("--vary"),
+                                 name + QLatin1Char('=') + values, QStringLiteral("--format"), QStringLiteral("csv"),
+                                 QStringLiteral("--no-progress")};
+        if (hours) arguments << QStringLiteral("--by-hour");
+        arguments << file;
+        const QByteArray batch = BatchOutput(arguments);
+        QByteArray window = QByteArray::fromStdString(Window().TableCsv());
+        QVERIFY(window.count('\n') > 8);
+        if (!saved) {
+            QVERIFY(window.contains("\nunsaved," + seed.toLatin1() + ","));
+            window.replace("\nunsaved,", "\n" + file.toUtf8() + ",");
+        }
+        QCOMPARE(window, batch);
     }
 
     // The scenario column names the current file; a scale of the demand is varied as a factor.
