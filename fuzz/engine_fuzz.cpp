@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
-// The engine on arbitrary parameters and demand: 300 minutes from a chosen hour with a
+// The engine on arbitrary parameters and demand: up to 64 minutes from a chosen hour with a
 // seeded generator. Any parameters must run without a sanitizer report; parameters and
 // demand within the ranges the checks enforce must also keep the state consistent. The
 // minute report must agree with the state it leaves, whatever the parameters.
 //
-// Input: flags byte (bit 0: fold every value into its range), start hour byte, seed,
-// the six TSimParams members in their declared order, then People and Cars of hours
-// 0 to 23; all 32-bit little-endian.
+// A case ends after its minutes or once the vehicles on the road, summed over its minutes,
+// pass a budget, so that a case costs a few milliseconds even with a full table (a minute of
+// 10000 vehicles is some 5 ms under the sanitizers): a huge demand fills the table in its
+// first minute and still runs a full minute after it.
+//
+// Input: flags byte (bit 0: fold every value into its range; bits 1 to 6: minutes - 1),
+// start hour byte, seed, the six TSimParams members in their declared order, then People
+// and Cars of hours 0 to 23; all 32-bit little-endian.
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +21,7 @@
 
 namespace {
 
-constexpr int TicksPerCase = 300;
+constexpr int64_t VehicleMinuteBudget = VehicleCapacity + VehicleCapacity / 2;
 
 [[noreturn]] void Fail(const char* what, const TSimState& s) {
     std::fprintf(stderr, "engine invariant broken at %02d:%02d: %s\n", s.Hour, s.Minute, what);
@@ -79,7 +84,9 @@ void CheckInRange(const TSimState& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TFuzzInput in(data, size);
-    const bool fold = (in.Byte() & 1) != 0;
+    const uint8_t flags = in.Byte();
+    const bool fold = (flags & 1) != 0;
+    const int minutes = 1 + ((flags >> 1) & 63);
     const int32_t startHour = in.Byte() % 24;
     TMersenneRandom random(in.Word());
 
@@ -115,7 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.CrossingActive = false;  // reset keeps it; a case must not see the last one's
     state.Hour = startHour;
     TMinuteReport minute;
-    for (int t = 0; t < TicksPerCase; ++t) {
+    int64_t vehicleMinutes = 0;
+    for (int t = 0; t < minutes && vehicleMinutes <= VehicleMinuteBudget; ++t) {
         const int32_t totalBefore = state.Stats.TotalVehicles;
         const int32_t vehiclesBefore = state.LastVehicle + 1;
         const int32_t peopleBefore = state.LastPerson + 1;
@@ -123,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckAlways(state, endOfDay);
         CheckReport(minute, state, totalBefore, vehiclesBefore, peopleBefore);
         if (inRange) CheckInRange(state);
+        vehicleMinutes += state.LastVehicle + 1;
     }
     return 0;
 }

@@ -41,7 +41,7 @@ for t in "${targets[@]}"; do
       build-fuzz/fuzz/fuzz_"$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$work/corpus" \
         >"$work/merge.log" 2>&1
       echo "fuzz_$t: fuzz/corpus/$t $before -> $(ls "fuzz/corpus/$t" | wc -l) inputs," \
-           "$(du -sk "fuzz/corpus/$t" | cut -f1) kB"
+           "$(du -sb "fuzz/corpus/$t" | cut -f1) bytes"
     fi
   else
     tail -n 40 "$work/log"
