@@ -122,13 +122,14 @@ uint64_t RandomSalt() {
 }
 
 // Writes all of `bytes` to `fd`; 0 or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes, const std::function<long(int, const char*, size_t)>& call) {
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = call ? call(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
+        if (n == 0) return EIO;  // no progress: never loop on it
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return 0;
@@ -444,7 +445,7 @@ void TWorkFile::FlushOutput() {
         }
     } else {
         int error = Fault(TWriteStep::Write);
-        if (!error) error = WriteAll(Fd, OutBuffer);
+        if (!error) error = WriteAll(Fd, OutBuffer, WriteCall);
         if (error) FailWrite(error);
     }
     OutBuffer.clear();

@@ -101,6 +101,10 @@ public:
     // that step instead of making the call (a failed SyncFolder is ignored, as a real one is).
     using TFaultHook = std::function<int(TWriteStep step)>;
     void SetFaultHook(TFaultHook hook) { FaultHook = std::move(hook); }
+    // Test hook: stands in for write(2) on the file, so a test can interrupt a write (EINTR)
+    // or let it take fewer bytes than given; the channel must go on until all are written.
+    using TWriteCall = std::function<long(int fd, const char* data, size_t size)>;
+    void SetWriteCall(TWriteCall call) { WriteCall = std::move(call); }
 
 private:
     enum class TMode { Closed, Reading, Writing, Printing };
@@ -133,6 +137,7 @@ private:
     bool StandardInputAllowed = false;
     TPrinterDevice* Printer = nullptr;
     TFaultHook FaultHook;
+    TWriteCall WriteCall;
 };
 
 // Aborts the channel when it leaves scope still open, so an error never leaves a file open.

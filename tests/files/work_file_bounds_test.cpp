@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -305,6 +306,52 @@ TEST(ReadFileStartTest, GivesTheFirstBytesUnderTheSameRules) {
               "'" + folder.Root().string() + "' is a folder.");
     TPipedStandardInput input(std::string(3 << 20, 'z'));
     EXPECT_EQ(ReadFileStart("-", 1 << 20, true), std::string(1 << 20, 'z'));
+}
+
+}  // namespace
+
+namespace {
+
+// write(2) interrupted and taking only a few bytes at a time: the save is still whole. A
+// short write followed by a failure keeps the old file.
+TEST(WriteCallTest, InterruptedAndShortWritesStillSaveWholeOrNothing) {
+    TScratchFolder folder;
+    const std::string path = folder.Path("s.Sim");
+    WriteBytes(path, "old\r\n");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += std::to_string(i) + "\r\n";
+
+    int calls = 0;
+    TWorkFile file;
+    file.SetWriteCall([&](int fd, const char* data, size_t size) -> long {
+        if (++calls % 2 == 1) {
+            errno = EINTR;
+            return -1;
+        }
+        return ::write(fd, data, std::min<size_t>(size, 7));
+    });
+    file.OpenWrite(path);
+    file.Write(text);
+    file.Close();
+    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_GT(calls, 1000);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.Sim"});
+
+    calls = 0;
+    file.SetWriteCall([&](int fd, const char* data, size_t size) -> long {
+        if (++calls == 1) return ::write(fd, data, std::min<size_t>(size, 5));
+        errno = ENOSPC;
+        return -1;
+    });
+    EXPECT_EQ(ErrorOf([&] {
+                  file.OpenWrite(path);
+                  file.Write("new text that does not fit");
+                  file.Close();
+              }),
+              "Disk full");
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(ReadBytes(path), text);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"s.Sim"});
 }
 
 }  // namespace
