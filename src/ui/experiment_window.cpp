@@ -105,6 +105,21 @@ double ValueNumber(const TOverrideValue& v) {
     return static_cast<double>(v.Units) / static_cast<double>(DecimalUnit(v.Decimals));
 }
 
+// The main window's current file, or "unsaved": how the table's scenario column names it.
+QString ScenarioName() { return Form1->CurrentFileName.isEmpty() ? QStringLiteral("unsaved") : Form1->CurrentFileName; }
+
+QString ScenarioText(const QString& name, const TSimParams& s) {
+    return QStringLiteral("Scenario: %1 (RoadLength %2, BusPercent %3, LorryPercent %4, CrossingTime %5, "
+                          "MoveForward %6, MoveVariation %7, and its demand table)")
+        .arg(name)
+        .arg(s.RoadLength)
+        .arg(s.BusPercent)
+        .arg(s.LorryPercent)
+        .arg(s.CrossingTime)
+        .arg(s.MoveForward)
+        .arg(s.MoveVariation);
+}
+
 // 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
 double NiceStep(double rough) {
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
@@ -418,6 +433,7 @@ TExperimentForm::~TExperimentForm() {
 }
 
 void TExperimentForm::ShowForm() {
+    if (!Session && !Result) ScenarioLabel->setText(ScenarioText(ScenarioName(), Form3->Params));
     show();
     activateWindow();
 }
@@ -462,7 +478,7 @@ std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
 
     TSweepRequest request;
     if (const std::optional<std::string> refused = request.Plan.Add(std::move(vary))) return refuse({*refused});
-    request.Base.FileName = Form1->CurrentFileName.isEmpty() ? std::string("unsaved") : Form1->CurrentFileName.toStdString();
+    request.Base.FileName = ScenarioName().toStdString();
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
     for (int i = 0; i < ScenarioValueLines; ++i) request.Base.Lines[static_cast<size_t>(i)] = i + 1;
@@ -494,16 +510,7 @@ void TExperimentForm::RunClick() {
     Table->resizeColumnsToContents();
     Result.reset();
 
-    const TSimParams& s = request->Base.Params;
-    ScenarioLabel->setText(QStringLiteral("Scenario: %1 (RoadLength %2, BusPercent %3, LorryPercent %4, CrossingTime %5, "
-                                          "MoveForward %6, MoveVariation %7, and its demand table)")
-                               .arg(QString::fromStdString(request->Base.FileName))
-                               .arg(s.RoadLength)
-                               .arg(s.BusPercent)
-                               .arg(s.LorryPercent)
-                               .arg(s.CrossingTime)
-                               .arg(s.MoveForward)
-                               .arg(s.MoveVariation));
+    ScenarioLabel->setText(ScenarioText(QString::fromStdString(request->Base.FileName), request->Base.Params));
     Chart->setTitle(QStringLiteral("%1: %2 varied, %3 days per point, first seed %4")
                         .arg(QString::fromStdString(request->Base.FileName), VariedName)
                         .arg(request->Replications)
