@@ -43,7 +43,7 @@ void AddMinute(TDayRecord& record, const TMinuteReport& minute) {
     one.PeopleCrossed = minute.PeopleCrossed;
     one.PeopleWaitingMinutes = minute.PeopleWaiting;
     one.LongestQueue = minute.QueueBeforeCrossing;
-    const int32_t hour = std::min(record.Day.Minutes / 60, 23);
+    const int32_t hour = std::min(record.Day.Minutes / MinutesPerHour, static_cast<int32_t>(HoursPerDay) - 1);
     AddSums(record.Hours[static_cast<size_t>(hour)], one);
     AddSums(record.Day, one);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "minute_report.h"
+#include "sim_types.h"
 
 // Sums and maxima over a span of minutes (an hour or the day).
 struct TMinuteSums {
@@ -30,7 +31,7 @@ struct TMinuteSums {
 struct TDayRecord {
     // Hour h holds the minutes that began while the clock showed hour h: after a reset,
     // minutes 1 to 60 are hour 0 and minutes 1381 to 1440 hour 23 (any later ones too).
-    std::array<TMinuteSums, 24> Hours{};
+    std::array<TMinuteSums, HoursPerDay> Hours{};
     TMinuteSums Day;
 
     bool operator==(const TDayRecord&) const = default;

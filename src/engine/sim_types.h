@@ -9,13 +9,17 @@
 
 #include "scenario_fields.h"
 
+// The clock: a day of 24 hours of 60 minutes.
+inline constexpr size_t HoursPerDay = 24;
+inline constexpr int32_t MinutesPerHour = 60;
+
 // One hour's demand: arrivals per hour.
 struct THourDemand {
     int32_t People = 0;  // people arriving at the crossing; within the demand limits after a grid check
     int32_t Cars = 0;    // vehicles of all kinds arriving at the start of the road; likewise
 };
 
-using TDaySchedule = std::array<THourDemand, 24>;  // indexed by hour 0..23
+using TDaySchedule = std::array<THourDemand, HoursPerDay>;  // indexed by hour 0..23
 
 enum TVehicleKind : int32_t { vkCar = 0, vkBus = 1, vkLorry = 2 };
 

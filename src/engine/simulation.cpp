@@ -301,10 +301,10 @@ bool SimulationTickOf(TSimState& state, const TSimParams& params, const TDaySche
     }
     bool endOfDay = false;
     state.Minute += 1;
-    if (state.Minute == 60) {
+    if (state.Minute == MinutesPerHour) {
         state.Minute = 0;
         state.Hour += 1;
-        endOfDay = state.Hour == 24;
+        endOfDay = state.Hour == static_cast<int32_t>(HoursPerDay);
     }
     VehicleMinuteOf(state, params, schedule, random, report);
     PedestrianMinuteOf(state, params, schedule, random, report);
@@ -340,7 +340,7 @@ void ResetSimulation(TSimState& state) {
 }
 
 const THourDemand& DemandForHour(const TDaySchedule& schedule, int32_t hour) {
-    return schedule[static_cast<size_t>(std::clamp(hour, 0, 23))];
+    return schedule[static_cast<size_t>(std::clamp(hour, 0, static_cast<int32_t>(HoursPerDay) - 1))];
 }
 
 void AddPerson(TSimState& state, const TSimParams& params) {

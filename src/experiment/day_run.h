@@ -10,7 +10,7 @@
 #include "sim_types.h"
 #include "sweep_figures.h"
 
-inline constexpr int32_t TicksPerDay = 1440;
+inline constexpr int32_t TicksPerDay = static_cast<int32_t>(HoursPerDay) * MinutesPerHour;
 
 // What one day gives, read after its final tick.
 struct TDayFigures {

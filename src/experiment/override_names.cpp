@@ -23,7 +23,7 @@ bool StartsWithLetters(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && SameLetters(text.substr(0, prefix.size()), prefix);
 }
 
-// 1..24 in plain digits, no leading zero.
+// 1..HoursPerDay in plain digits, no leading zero.
 std::optional<int> HourColumn(std::string_view digits) {
     if (digits.empty() || digits.size() > 2 || digits.front() == '0') return std::nullopt;
     int column = 0;
@@ -31,7 +31,7 @@ std::optional<int> HourColumn(std::string_view digits) {
         if (c < '0' || c > '9') return std::nullopt;
         column = column * 10 + (c - '0');
     }
-    if (column < 1 || column > 24) return std::nullopt;
+    if (column < 1 || column > static_cast<int>(HoursPerDay)) return std::nullopt;
     return column;
 }
 

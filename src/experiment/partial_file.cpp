@@ -237,7 +237,7 @@ TPart ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
     for (const char* which : {"cars", "people"}) {
         const std::string key = std::string("demand.") + which;
         const TJsonValue& list = r.Member(demand, which, key);
-        if (!list.IsArray() || list.Size() != HoursPerDay) r.Fail(key, "needs a list of 24 whole numbers");
+        if (!list.IsArray() || list.Size() != HoursPerDay) r.Fail(key, "needs a list of " + std::to_string(HoursPerDay) + " whole numbers");
         for (rapidjson::SizeType h = 0; h < HoursPerDay; ++h) {
             const int32_t v = r.Integer(list[h], key + "[" + std::to_string(h) + "]");
             (std::string(which) == "cars" ? run.Schedule[h].Cars : run.Schedule[h].People) = v;

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sim_types.h"
+
 struct TFigureInfo {
     const char* Key;    // name in the JSON and CSV forms
     const char* Label;  // name in the text form
@@ -14,7 +16,6 @@ struct TFigureInfo {
 
 inline constexpr size_t DailyFigureCount = 13;
 inline constexpr size_t HourlyFigureCount = 11;
-inline constexpr size_t HoursPerDay = 24;
 
 // The daily figures in the order of every form: the seven of the statistics print-out, then the rest.
 extern const std::array<TFigureInfo, DailyFigureCount> DailyFigures;
@@ -31,7 +32,6 @@ using THourlyValues = std::array<THourValues, HoursPerDay>;  // hour 0 (0:00 to 
 inline constexpr size_t VehicleMinutesColumn = 2;   // sum over the hour's minutes of the vehicles on the road
 inline constexpr size_t TimeOnRoadSumColumn = 4;    // sum of the TimeOnRoad of the hour's leavers
 inline constexpr size_t PeopleMinutesColumn = 7;    // sum over the hour's minutes of the people waiting
-inline constexpr int MinutesPerHour = 60;
 
 // The names of the held values, as a partial file lists them.
 extern const std::array<const char*, HourlyFigureCount> HourValueKeys;

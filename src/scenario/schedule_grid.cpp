@@ -34,11 +34,11 @@ void LabelScheduleGrid(TScheduleCells& cells) {
     cells[0][0] = "Hours";
     cells[0][CarsRow] = "Cars";
     cells[0][PeopleRow] = "People";
-    for (int c = 1; c <= 24; ++c) cells[c][0] = std::to_string(c);
+    for (size_t c = 1; c <= HoursPerDay; ++c) cells[c][0] = std::to_string(c);
 }
 
 void ScheduleToGrid(const TDaySchedule& schedule, TScheduleCells& cells) {
-    for (int c = 1; c <= 24; ++c) {
+    for (size_t c = 1; c <= HoursPerDay; ++c) {
         cells[c][CarsRow] = std::to_string(schedule[c - 1].Cars);
         cells[c][PeopleRow] = std::to_string(schedule[c - 1].People);
     }
@@ -49,7 +49,7 @@ void FillBlankCells(TScheduleCells& cells) {
     const auto fill = [](std::string& cell) {
         if (cell.empty()) cell.push_back('0');
     };
-    for (int c = 1; c <= 24; ++c) {
+    for (size_t c = 1; c <= HoursPerDay; ++c) {
         fill(cells[c][CarsRow]);
         fill(cells[c][PeopleRow]);
     }
@@ -57,7 +57,7 @@ void FillBlankCells(TScheduleCells& cells) {
 
 TInputErrors ReadScheduleGrid(const TScheduleCells& cells, TDaySchedule& schedule, char decimalSeparator) {
     TInputErrors flags = 0;
-    for (int h = 0; h < 24; ++h) {
+    for (size_t h = 0; h < HoursPerDay; ++h) {
         flags |= ReadCell(cells[h + 1][CarsRow], schedule[h].Cars, decimalSeparator);
         flags |= ReadCell(cells[h + 1][PeopleRow], schedule[h].People, decimalSeparator);
     }
@@ -80,7 +80,7 @@ void ClearSchedule(TDaySchedule& schedule, TScheduleCells& cells) {
 TScheduleGridSizes SizeScheduleGrid(const TScheduleCells& cells, const TTextMeasure& measure) {
     TScheduleGridSizes sizes{};
     const int hourWidth = measure("9999").Width;
-    for (int c = 1; c <= 24; ++c) sizes.ColumnWidths[c] = hourWidth;
+    for (size_t c = 1; c <= HoursPerDay; ++c) sizes.ColumnWidths[c] = hourWidth;
 
     const int widestHeading =
         std::max({measure(cells[0][0]).Width, measure(cells[0][1]).Width, measure(cells[0][2]).Width});

@@ -12,7 +12,9 @@
 
 // Cell texts indexed [column][row]. Column 0 and row 0 are headings; column h + 1 holds
 // hour h with Cars in row 1 and People in row 2.
-using TScheduleCells = std::array<std::array<std::string, 3>, 25>;
+inline constexpr int ScheduleGridColumns = static_cast<int>(HoursPerDay) + 1;
+inline constexpr int ScheduleGridRows = 3;
+using TScheduleCells = std::array<std::array<std::string, ScheduleGridRows>, ScheduleGridColumns>;
 
 // Writes the headings: "Hours", "Cars", "People" in column 0 and "1".."24" in row 0.
 void LabelScheduleGrid(TScheduleCells& cells);
@@ -44,8 +46,8 @@ struct TTextSize {
 using TTextMeasure = std::function<TTextSize(const std::string&)>;
 
 struct TScheduleGridSizes {
-    std::array<int, 25> ColumnWidths;  // pixels
-    std::array<int, 3> RowHeights;     // pixels
+    std::array<int, ScheduleGridColumns> ColumnWidths;  // pixels
+    std::array<int, ScheduleGridRows> RowHeights;       // pixels
 };
 
 // Column 0: 1.2 x the widest heading of column 0; columns 1..24: the width of "9999";

@@ -85,7 +85,7 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     Label4 = new TLabel(c, 296, 0, QStringLiteral("Crossing timing (3-10 mins):"));
     Label5 = new TLabel(c, 296, 32, QStringLiteral("Move Cars Forward By (50-200) :"));
     Label6 = new TLabel(c, 296, 64, QStringLiteral("Vary Move Forward By (2-20) :"));
-    StringGrid1 = new TStringGrid(c, 0, 96, 617, 137, 25, 3);
+    StringGrid1 = new TStringGrid(c, 0, 96, 617, 137, ScheduleGridColumns, ScheduleGridRows);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     Edit1 = new TEdit(c, 184, 0, 49, 21, QString());
     Edit2 = new TEdit(c, 184, 32, 49, 21, QString());
@@ -237,14 +237,14 @@ void TForm1::CheckParameters() {
 
 TScheduleCells TForm1::ReadCells() const {
     TScheduleCells cells;
-    for (int col = 0; col < 25; ++col)
-        for (int row = 0; row < 3; ++row) cells[col][row] = StringGrid1->Cell(col, row).toStdString();
+    for (int col = 0; col < ScheduleGridColumns; ++col)
+        for (int row = 0; row < ScheduleGridRows; ++row) cells[col][row] = StringGrid1->Cell(col, row).toStdString();
     return cells;
 }
 
 void TForm1::WriteCells(const TScheduleCells& cells) {
-    for (int col = 0; col < 25; ++col) {
-        for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < ScheduleGridColumns; ++col) {
+        for (int row = 0; row < ScheduleGridRows; ++row) {
             const QString text = QString::fromStdString(cells[col][row]);
             if (StringGrid1->Cell(col, row) != text) StringGrid1->SetCell(col, row, text);
         }
@@ -289,7 +289,7 @@ void TForm1::SizeScheduleGrid() {
         return TTextSize{Canvas.TextWidth(q), Canvas.TextHeight(q)};
     };
     const TScheduleGridSizes sizes = ::SizeScheduleGrid(ReadCells(), measure);
-    for (int col = 0; col < 25; ++col) StringGrid1->SetColWidth(col, sizes.ColumnWidths[col]);
+    for (int col = 0; col < ScheduleGridColumns; ++col) StringGrid1->SetColWidth(col, sizes.ColumnWidths[col]);
     StringGrid1->SetRowHeight(0, sizes.RowHeights[0]);
     // Rows 1 and 2 are as high as row 0 turned out.
     StringGrid1->SetRowHeight(1, StringGrid1->RowHeight(0));
