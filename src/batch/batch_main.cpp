@@ -229,7 +229,6 @@ public:
             Message(Err, name + (problem->Line > 0 ? ":" + std::to_string(problem->Line) : "") + ": " + problem->Message);
             return Stop(2);
         }
-        for (int i = 0; i < ScenarioValueLines; ++i) Base.Lines[static_cast<size_t>(i)] = i + 1;
         ScenarioHash = Sha256Hex(bytes);
         return true;
     }

@@ -13,22 +13,15 @@ struct TRange {
     int64_t Highest;
 };
 
-TRange ParameterRange(int32_t TSimParams::*member) { return {FieldOf(member).Lowest, FieldOf(member).Highest}; }
+TRange FieldRange(const TScenarioField& field) { return {field.Lowest, field.Highest}; }
+constexpr TRange DemandRange{MinHourlyDemand, MaxHourlyDemand};
 
-size_t ParameterIndex(int32_t TSimParams::*member) {
-    for (size_t i = 0; i < ScenarioFields.size(); ++i)
-        if (ScenarioFields[i].Member == member) return i;
-    return 0;
-}
-
-constexpr size_t CarsIndex(int hour) { return 6 + 2 * static_cast<size_t>(hour); }
-constexpr size_t PeopleIndex(int hour) { return 7 + 2 * static_cast<size_t>(hour); }
 
 // The range a value given to `name` must keep: a scale's factor, or the value itself.
 TRange OwnRange(const TOverrideName& name) {
     if (name.IsScale()) return {0, MaxFactor};
-    if (name.Kind == TOverrideKind::Parameter) return ParameterRange(name.Member);
-    return {MinHourlyDemand, MaxHourlyDemand};
+    if (name.Kind == TOverrideKind::Parameter) return FieldRange(FieldOf(name.Member));
+    return DemandRange;
 }
 
 std::string OutsideRange(const std::string& name, const std::string& value, TRange range) {
@@ -36,11 +29,11 @@ std::string OutsideRange(const std::string& name, const std::string& value, TRan
            std::to_string(range.Highest);
 }
 
-// A point's 54 values in file order, each with the option (and its value) that gave it last.
+// A point's values in file order, each with the option (and its value) that gave it last.
 struct TWorkScenario {
-    std::array<int64_t, ScenarioValueLines> Value{};
-    std::array<int, ScenarioValueLines> Source{};  // NoOverride, or an index of TSources
-    std::array<size_t, ScenarioValueLines> ValueIndex{};
+    std::array<int64_t, ScenarioValueCount> Value{};
+    std::array<int, ScenarioValueCount> Source{};  // NoOverride, or an index of TSources
+    std::array<size_t, ScenarioValueCount> ValueIndex{};
 };
 
 // Sets first, then varies: the order they are applied in.
@@ -54,10 +47,10 @@ struct TSources {
 
 TWorkScenario FileScenario(const TBaseScenario& base) {
     TWorkScenario w;
-    for (size_t i = 0; i < ScenarioFields.size(); ++i) w.Value[i] = base.Params.*ScenarioFields[i].Member;
-    for (int h = 0; h < 24; ++h) {
-        w.Value[CarsIndex(h)] = base.Schedule[static_cast<size_t>(h)].Cars;
-        w.Value[PeopleIndex(h)] = base.Schedule[static_cast<size_t>(h)].People;
+    for (const TScenarioField& field : ScenarioFields) w.Value[ParameterValueIndex(field)] = base.Params.*field.Member;
+    for (size_t h = 0; h < HoursPerDay; ++h) {
+        w.Value[CarsValueIndex(h)] = base.Schedule[h].Cars;
+        w.Value[PeopleValueIndex(h)] = base.Schedule[h].People;
     }
     w.Source.fill(NoOverride);
     return w;
@@ -70,21 +63,23 @@ void Apply(TWorkScenario& w, const TOverride& o, int source, size_t valueIndex) 
         w.Source[i] = source;
         w.ValueIndex[i] = valueIndex;
     };
+    const auto hour = static_cast<size_t>(o.Name.Hour);
     switch (o.Name.Kind) {
-        case TOverrideKind::Parameter: set(ParameterIndex(o.Name.Member), v.Units); break;
-        case TOverrideKind::HourCars: set(CarsIndex(o.Name.Hour), v.Units); break;
-        case TOverrideKind::HourPeople: set(PeopleIndex(o.Name.Hour), v.Units); break;
+        case TOverrideKind::Parameter: set(ParameterValueIndex(FieldOf(o.Name.Member)), v.Units); break;
+        case TOverrideKind::HourCars: set(CarsValueIndex(hour), v.Units); break;
+        case TOverrideKind::HourPeople: set(PeopleValueIndex(hour), v.Units); break;
         case TOverrideKind::AllCars:
-            for (int h = 0; h < 24; ++h) set(CarsIndex(h), v.Units);
+            for (size_t h = 0; h < HoursPerDay; ++h) set(CarsValueIndex(h), v.Units);
             break;
         case TOverrideKind::AllPeople:
-            for (int h = 0; h < 24; ++h) set(PeopleIndex(h), v.Units);
+            for (size_t h = 0; h < HoursPerDay; ++h) set(PeopleValueIndex(h), v.Units);
             break;
         case TOverrideKind::CarsScale:
-            for (int h = 0; h < 24; ++h) set(CarsIndex(h), ScaleValue(w.Value[CarsIndex(h)], v));
+            for (size_t h = 0; h < HoursPerDay; ++h) set(CarsValueIndex(h), ScaleValue(w.Value[CarsValueIndex(h)], v));
             break;
         case TOverrideKind::PeopleScale:
-            for (int h = 0; h < 24; ++h) set(PeopleIndex(h), ScaleValue(w.Value[PeopleIndex(h)], v));
+            for (size_t h = 0; h < HoursPerDay; ++h)
+                set(PeopleValueIndex(h), ScaleValue(w.Value[PeopleValueIndex(h)], v));
             break;
     }
 }
@@ -101,11 +96,11 @@ TWorkScenario BuildPoint(const TExperimentPlan& plan, const TBaseScenario& base,
 }
 
 void ToScenario(const TWorkScenario& w, TSimParams& params, TDaySchedule& schedule) {
-    for (size_t i = 0; i < ScenarioFields.size(); ++i)
-        params.*ScenarioFields[i].Member = static_cast<int32_t>(w.Value[i]);
-    for (int h = 0; h < 24; ++h) {
-        schedule[static_cast<size_t>(h)].Cars = static_cast<int32_t>(w.Value[CarsIndex(h)]);
-        schedule[static_cast<size_t>(h)].People = static_cast<int32_t>(w.Value[PeopleIndex(h)]);
+    for (const TScenarioField& field : ScenarioFields)
+        params.*field.Member = static_cast<int32_t>(w.Value[ParameterValueIndex(field)]);
+    for (size_t h = 0; h < HoursPerDay; ++h) {
+        schedule[h].Cars = static_cast<int32_t>(w.Value[CarsValueIndex(h)]);
+        schedule[h].People = static_cast<int32_t>(w.Value[PeopleValueIndex(h)]);
     }
 }
 
@@ -119,20 +114,26 @@ std::string Origin(const TWorkScenario& w, const TSources& sources, const TBaseS
 // file order, then the percentage rule, then the demand values.
 void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScenario& base,
                 std::vector<std::string>& messages) {
-    for (size_t i = 0; i < ScenarioFields.size(); ++i) {
-        const TRange range = ParameterRange(ScenarioFields[i].Member);
-        if (w.Value[i] < range.Lowest || w.Value[i] > range.Highest)
+    const auto inRange = [&](const TScenarioField& field) {
+        const int64_t v = w.Value[ParameterValueIndex(field)];
+        return v >= field.Lowest && v <= field.Highest;
+    };
+    for (const TScenarioField& field : ScenarioFields) {
+        const size_t i = ParameterValueIndex(field);
+        if (!inRange(field))
             messages.push_back(Origin(w, sources, base, i) + ": " +
-                               OutsideRange(ScenarioFields[i].Name, std::to_string(w.Value[i]), range));
+                               OutsideRange(field.Name, std::to_string(w.Value[i]), FieldRange(field)));
     }
 
-    const size_t lorry = ParameterIndex(&TSimParams::LorryPercent);
-    const size_t bus = ParameterIndex(&TSimParams::BusPercent);
-    const auto share = [](int64_t v) { return v >= 0 && v <= 100; };
-    if (share(w.Value[lorry]) && share(w.Value[bus]) && w.Value[lorry] + w.Value[bus] > MaxPercentSum) {
+    // The rule is told only where both shares are in their range.
+    const TScenarioField& lorryField = FieldOf(&TSimParams::LorryPercent);
+    const TScenarioField& busField = FieldOf(&TSimParams::BusPercent);
+    const size_t lorry = ParameterValueIndex(lorryField);
+    const size_t bus = ParameterValueIndex(busField);
+    if (inRange(lorryField) && inRange(busField) && w.Value[lorry] + w.Value[bus] > MaxPercentSum) {
         const std::string sum = " is " + std::to_string(w.Value[lorry] + w.Value[bus]) + ", more than the allowed " + std::to_string(MaxPercentSum);
-        const std::string l = "LorryPercent " + std::to_string(w.Value[lorry]);
-        const std::string b = "BusPercent " + std::to_string(w.Value[bus]);
+        const std::string l = std::string(lorryField.Name) + " " + std::to_string(w.Value[lorry]);
+        const std::string b = std::string(busField.Name) + " " + std::to_string(w.Value[bus]);
         const bool lorryFromFile = w.Source[lorry] == NoOverride;
         const bool busFromFile = w.Source[bus] == NoOverride;
         if (lorryFromFile && busFromFile)
@@ -149,17 +150,16 @@ void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScen
                                " + " + b + sum);
     }
 
-    const TRange demand{MinHourlyDemand, MaxHourlyDemand};
-    for (int h = 0; h < 24; ++h) {
+    for (size_t h = 0; h < HoursPerDay; ++h) {
         for (const bool cars : {true, false}) {
-            const size_t i = cars ? CarsIndex(h) : PeopleIndex(h);
-            if (w.Value[i] >= demand.Lowest && w.Value[i] <= demand.Highest) continue;
+            const size_t i = cars ? CarsValueIndex(h) : PeopleValueIndex(h);
+            if (w.Value[i] >= DemandRange.Lowest && w.Value[i] <= DemandRange.Highest) continue;
             // Values of the file keep the batch runner's wording; overrides use the canonical names.
             const std::string name = w.Source[i] == NoOverride
                                          ? std::string(cars ? "Cars" : "People") + " of hour " + std::to_string(h)
                                          : std::string(cars ? "Cars" : "People") + std::to_string(h + 1);
             messages.push_back(Origin(w, sources, base, i) + ": " +
-                               OutsideRange(name, std::to_string(w.Value[i]), demand));
+                               OutsideRange(name, std::to_string(w.Value[i]), DemandRange));
         }
     }
 }

@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "override_names.h"
+#include "scenario_file.h"
 #include "sim_types.h"
-
-inline constexpr int ScenarioValueLines = 54;
-// The file line of each value in file order (the six parameters, then Cars and People of each hour).
-using TValueLines = std::array<int, ScenarioValueLines>;
 
 // A scenario as read from its file.
 struct TBaseScenario {
     std::string FileName;  // as given; messages name it
     TSimParams Params;
     TDaySchedule Schedule{};
-    TValueLines Lines{};   // the line each value was read from
+    // The line each value was read from; a file as halvorne-batch takes it, or a scenario that
+    // has no file yet, has each value on its own line.
+    TScenarioLines Lines = ConsecutiveValueLines;
 };
 
 inline constexpr uint64_t MaxPoints = 100000;

@@ -34,7 +34,7 @@ void LoadScenario(TWorkFile& file, const std::string& fileName, TSimParams& para
         const auto value = IntegerTextValue(text);
         if (!value) throw NotValidIntegerError(text, file.LastReadLine());
         params.*field.Member = *value;
-        noteLine(static_cast<size_t>(field.Line - 1));
+        noteLine(ParameterValueIndex(field));
         if (parameterLineRead) parameterLineRead(field, text);
     }
     // Each value is stored as soon as it is read, so a failure keeps those before it.

@@ -33,28 +33,29 @@ std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimP
         return TScenarioProblem{1, "the file begins with a UTF-8 byte-order mark; save it as plain text without one"};
 
     // Line by line, so the first problem in the file is the one told.
-    std::array<int32_t, ScenarioLineCount> values{};
+    std::array<int32_t, ScenarioValueCount> values{};
     int count = 0;
     for (size_t start = 0; start < bytes.size();) {
         const size_t end = bytes.find('\n', start);
         std::string_view line = bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         const int number = ++count;
-        if (number > ScenarioLineCount) return TScenarioProblem{number, "more than the 54 lines of a scenario file"};
+        if (number > ScenarioValueCount)
+            return TScenarioProblem{number, "more than the " + std::to_string(ScenarioValueCount) + " lines of a scenario file"};
         if (line.size() > ScenarioLineLength)
             return TScenarioProblem{number, "a line of " + std::to_string(line.size()) +
-                                                " characters; a value has at most 32"};
+                                                " characters; a value has at most " + std::to_string(ScenarioLineLength)};
         const std::optional<int32_t> value = IntegerTextValue(line);
         if (!value) return TScenarioProblem{number, NotValidIntegerError(Shown(line)).what()};
         values[static_cast<size_t>(number - 1)] = *value;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (count < ScenarioLineCount)
+    if (count < ScenarioValueCount)
         return TScenarioProblem{count + 1, "missing: the file ends after line " + std::to_string(count) +
-                                               ", a scenario file has 54 lines"};
+                                               ", a scenario file has " + std::to_string(ScenarioValueCount) + " lines"};
     for (const TScenarioField& field : ScenarioFields)
-        params.*field.Member = values[static_cast<size_t>(field.Line - 1)];
+        params.*field.Member = values[ParameterValueIndex(field)];
     for (size_t h = 0; h < schedule.size(); ++h) {
         schedule[h].Cars = values[CarsValueIndex(h)];
         schedule[h].People = values[PeopleValueIndex(h)];

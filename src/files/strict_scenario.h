@@ -10,7 +10,6 @@
 
 #include "sim_types.h"
 
-inline constexpr int ScenarioLineCount = 54;
 inline constexpr size_t ScenarioLineLength = 32;
 
 struct TScenarioProblem {

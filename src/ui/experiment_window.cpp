@@ -481,7 +481,6 @@ std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
     request.Base.FileName = ScenarioName().toStdString();
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
-    for (int i = 0; i < ScenarioValueLines; ++i) request.Base.Lines[static_cast<size_t>(i)] = i + 1;
     const std::vector<std::string> messages = CheckExperiment(request.Plan, request.Base);
     if (!messages.empty()) return refuse(messages);
     request.FirstSeed = *seed;

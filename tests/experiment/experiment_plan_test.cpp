@@ -198,7 +198,7 @@ TEST(ExperimentPlan, FileValuesAreCheckedUnlessAnOptionReplacesThem) {
     TBaseScenario base = ExampleBase();
     base.Params.RoadLength = 499;
     base.Schedule[3].People = 5000;
-    base.Lines[7 + 2 * 3] = 30;  // People of hour 3 read from line 30
+    base.Lines[PeopleValueIndex(3)] = 30;  // People of hour 3 read from line 30
     EXPECT_EQ(Check({}, base),
               (std::vector<std::string>{"example.Sim:5: RoadLength is 499, outside the allowed range 500 to 5000",
                                         "example.Sim:30: People of hour 3 is 5000, outside the allowed range 0 to 1000"}));

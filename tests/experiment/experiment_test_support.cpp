@@ -36,7 +36,6 @@ TBaseScenario ExampleBase() {
                                        {130, 60}, {120, 45}, {110, 30}, {130, 40}, {200, 65}, {280, 85},
                                        {210, 50}, {120, 25}, {80, 15},  {50, 10},  {30, 5},   {20, 3}};
     for (size_t h = 0; h < 24; ++h) base.Schedule[h] = THourDemand{carsPeople[h][1], carsPeople[h][0]};
-    for (int i = 0; i < ScenarioValueLines; ++i) base.Lines[static_cast<size_t>(i)] = i + 1;
     return base;
 }
 
