@@ -198,6 +198,45 @@ private slots:
         Form3->LayoutRunLabels();
     }
 
+    // Each name in the box's order, with its range and the sweep it starts from; the label
+    // names the scenario a run would take, every parameter with its value.
+    void namesOfferTheirRangeAndASweep_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("sweep");  // FROM:TO:STEP
+        QTest::newRow("RoadLength") << "RoadLength" << "500 to 5000" << "500:5000:500";
+        QTest::newRow("BusPercent") << "BusPercent" << "0 to 100" << "0:50:5";
+        QTest::newRow("LorryPercent") << "LorryPercent" << "0 to 100" << "0:50:5";
+        QTest::newRow("CrossingTime") << "CrossingTime" << "3 to 10" << "3:10:1";
+        QTest::newRow("MoveForward") << "MoveForward" << "50 to 200" << "50:200:25";
+        QTest::newRow("MoveVariation") << "MoveVariation" << "2 to 20" << "2:20:2";
+        QTest::newRow("CarsScale") << "CarsScale" << "a factor from 0 to 10 on every hour's cars" << "0.5:2:0.25";
+        QTest::newRow("PeopleScale") << "PeopleScale" << "a factor from 0 to 10 on every hour's people"
+                                     << "0.5:2:0.25";
+    }
+    void namesOfferTheirRangeAndASweep() {
+        QFETCH(QString, name);
+        QFETCH(QString, range);
+        QFETCH(QString, sweep);
+        TExperimentForm& w = Window();
+        QStringList names;
+        for (int i = 0; i < w.VaryBox->count(); ++i) names << w.VaryBox->itemText(i);
+        QCOMPARE(names, (QStringList{"RoadLength", "BusPercent", "LorryPercent", "CrossingTime", "MoveForward",
+                                     "MoveVariation", "CarsScale", "PeopleScale"}));
+        w.VaryBox->setCurrentText(name);
+        w.VaryChange();
+        QCOMPARE(w.RangeLabel->text(), range);
+        QCOMPARE(QStringList({w.FromEdit->text(), w.ToEdit->text(), w.StepEdit->text()}).join(QLatin1Char(':')), sweep);
+        QVERIFY(w.RangeButton->isChecked());
+
+        Form3->Params.RoadLength = 1234;
+        Form3->Params.MoveVariation = 7;
+        w.ShowForm();
+        QCOMPARE(w.ScenarioLabel->text(),
+                 QStringLiteral("Scenario: unsaved (RoadLength 1234, BusPercent 10, LorryPercent 10, CrossingTime 3, "
+                                "MoveForward 80, MoveVariation 7, and its demand table)"));
+    }
+
     // Bad values give the program's messages, one box for all of them, and nothing runs.
     void badValuesRunNothing_data() {
         QTest::addColumn<QString>("name");
