@@ -155,9 +155,12 @@ void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScen
             const size_t i = cars ? CarsValueIndex(h) : PeopleValueIndex(h);
             if (w.Value[i] >= DemandRange.Lowest && w.Value[i] <= DemandRange.Highest) continue;
             // Values of the file keep the batch runner's wording; overrides use the canonical names.
-            const std::string name = w.Source[i] == NoOverride
-                                         ? std::string(cars ? "Cars" : "People") + " of hour " + std::to_string(h)
-                                         : std::string(cars ? "Cars" : "People") + std::to_string(h + 1);
+            const int hour = static_cast<int>(h);
+            const std::string name =
+                w.Source[i] == NoOverride
+                    ? DemandValueName(cars ? TOverrideKind::AllCars : TOverrideKind::AllPeople) + " of hour " +
+                          std::to_string(hour)
+                    : DemandValueName(cars ? TOverrideKind::HourCars : TOverrideKind::HourPeople, hour);
             messages.push_back(Origin(w, sources, base, i) + ": " +
                                OutsideRange(name, std::to_string(w.Value[i]), DemandRange));
         }
@@ -170,10 +173,10 @@ std::optional<std::string> TExperimentPlan::Add(TOverride override) {
     for (const std::vector<TOverride>* list : {&SetList, &VaryList})
         for (const TOverride& o : *list)
             if (o.Name.Canonical == override.Name.Canonical)
-                return std::string(override.Varied ? "--vary " : "--set ") + override.Name.Canonical +
-                       ": the name is already given to " + (o.Varied ? "--vary" : "--set");
+                return OptionName(override.Varied) + " " + override.Name.Canonical +
+                       ": the name is already given to " + OptionName(o.Varied);
     if (override.Varied && PointCount() * override.Values.size() > MaxPoints)
-        return "--vary " + override.Name.Canonical + ": the plan would have " +
+        return OptionName(override.Varied) + " " + override.Name.Canonical + ": the plan would have " +
                std::to_string(PointCount() * override.Values.size()) + " points, more than " +
                std::to_string(MaxPoints);
     (override.Varied ? VaryList : SetList).push_back(std::move(override));

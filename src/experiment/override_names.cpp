@@ -7,8 +7,21 @@
 #include <limits>
 
 #include "experiment_plan.h"
+#include "parameter_check.h"
 
 namespace {
+
+// The two rows of the demand and the names built on each: "Cars", "Cars9", "CarsScale".
+struct TDemandRow {
+    const char* Name;
+    TOverrideKind All;
+    TOverrideKind Hour;
+    TOverrideKind Scale;
+};
+constexpr TDemandRow DemandRows[] = {
+    {"Cars", TOverrideKind::AllCars, TOverrideKind::HourCars, TOverrideKind::CarsScale},
+    {"People", TOverrideKind::AllPeople, TOverrideKind::HourPeople, TOverrideKind::PeopleScale},
+};
 
 bool SameLetters(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -78,34 +91,48 @@ TOverrideValue AtDecimals(const TOverrideValue& v, int decimals) {
 }
 
 std::string NumberWanted(const TOverrideName& name, bool varied, std::string_view text) {
-    const std::string what = name.IsScale() ? " needs a decimal factor from 0 to 10 with at most " +
-                                                  std::to_string(MaxFactorDecimals) + " decimals"
+    const std::string what = name.IsScale() ? " needs a decimal factor from 0 to " + std::to_string(MaxFactor) +
+                                                  " with at most " + std::to_string(MaxFactorDecimals) + " decimals"
                                             : " needs a whole number";
-    return std::string(varied ? "--vary " : "--set ") + name.Canonical + "=" + std::string(text) + ": " +
-           name.Canonical + what + ", not '" + std::string(text) + "'";
+    return OptionName(varied) + " " + name.Canonical + "=" + std::string(text) + ": " + name.Canonical + what +
+           ", not '" + std::string(text) + "'";
+}
+
+// "RoadLength, ..., Cars1..Cars24, ..., PeopleScale": every name, as an unknown one is answered.
+std::string KnownNames() {
+    std::string names;
+    const auto add = [&names](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
+    for (const TScenarioField& field : ParameterFields) add(field.Name);
+    const int lastHour = static_cast<int>(HoursPerDay) - 1;
+    for (const TDemandRow& d : DemandRows) add(DemandValueName(d.Hour, 0) + ".." + DemandValueName(d.Hour, lastHour));
+    for (const TDemandRow& d : DemandRows) add(DemandValueName(d.All));
+    for (const TDemandRow& d : DemandRows) add(DemandValueName(d.Scale));
+    return names;
 }
 
 }  // namespace
 
+std::string OptionName(bool varied) { return varied ? "--vary" : "--set"; }
+
+std::string DemandValueName(TOverrideKind kind, int hour) {
+    for (const TDemandRow& d : DemandRows) {
+        if (kind == d.All) return d.Name;
+        if (kind == d.Hour) return d.Name + std::to_string(hour + 1);
+        if (kind == d.Scale) return d.Name + std::string("Scale");
+    }
+    return std::string();
+}
+
 std::optional<TOverrideName> FindOverrideName(std::string_view text) {
     for (const TScenarioField& p : ScenarioFields)
         if (SameLetters(text, p.Name)) return TOverrideName{TOverrideKind::Parameter, p.Member, -1, p.Name};
-    struct TDemandName {
-        const char* Name;
-        TOverrideKind All;
-        TOverrideKind Hour;
-        TOverrideKind Scale;
-    };
-    for (const TDemandName& d : {TDemandName{"Cars", TOverrideKind::AllCars, TOverrideKind::HourCars,
-                                             TOverrideKind::CarsScale},
-                                 TDemandName{"People", TOverrideKind::AllPeople, TOverrideKind::HourPeople,
-                                             TOverrideKind::PeopleScale}}) {
-        const std::string name = d.Name;
-        if (SameLetters(text, name)) return TOverrideName{d.All, nullptr, -1, name};
-        if (SameLetters(text, name + "Scale")) return TOverrideName{d.Scale, nullptr, -1, name + "Scale"};
-        if (StartsWithLetters(text, name))
-            if (const auto column = HourColumn(text.substr(name.size())))
-                return TOverrideName{d.Hour, nullptr, *column - 1, name + std::to_string(*column)};
+    for (const TDemandRow& d : DemandRows) {
+        for (const TOverrideKind kind : {d.All, d.Scale})
+            if (SameLetters(text, DemandValueName(kind))) return TOverrideName{kind, nullptr, -1, DemandValueName(kind)};
+        const std::string_view row = d.Name;
+        if (StartsWithLetters(text, row))
+            if (const auto column = HourColumn(text.substr(row.size())))
+                return TOverrideName{d.Hour, nullptr, *column - 1, DemandValueName(d.Hour, *column - 1)};
     }
     return std::nullopt;
 }
@@ -138,7 +165,7 @@ int64_t ScaleValue(int64_t base, const TOverrideValue& factor) {
 }
 
 std::string TOverride::OptionText(size_t valueIndex) const {
-    return std::string(Varied ? "--vary " : "--set ") + Name.Canonical + "=" + Values[valueIndex].Text;
+    return OptionName(Varied) + " " + Name.Canonical + "=" + Values[valueIndex].Text;
 }
 
 std::string TOverride::PlanText() const {
@@ -148,7 +175,7 @@ std::string TOverride::PlanText() const {
 }
 
 std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view argument) {
-    const std::string option = varied ? "--vary" : "--set";
+    const std::string option = OptionName(varied);
     const size_t eq = argument.find('=');
     if (eq == std::string_view::npos)
         return option + " " + std::string(argument) + ": needs NAME=" + (varied ? "LIST" : "VALUE");
@@ -156,9 +183,8 @@ std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view
     const std::string_view valueText = argument.substr(eq + 1);
     const std::optional<TOverrideName> name = FindOverrideName(nameText);
     if (!name)
-        return option + " " + std::string(argument) + ": unknown name '" + std::string(nameText) +
-               "' (RoadLength, BusPercent, LorryPercent, CrossingTime, MoveForward, MoveVariation, "
-               "Cars1..Cars24, People1..People24, Cars, People, CarsScale, PeopleScale)";
+        return option + " " + std::string(argument) + ": unknown name '" + std::string(nameText) + "' (" +
+               KnownNames() + ")";
 
     TOverride result;
     result.Varied = varied;

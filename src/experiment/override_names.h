@@ -30,6 +30,12 @@ struct TOverrideName {
     bool IsScale() const { return Kind == TOverrideKind::CarsScale || Kind == TOverrideKind::PeopleScale; }
 };
 
+// "--vary" or "--set": the option that gives a varied or a set value.
+std::string OptionName(bool varied);
+
+// The canonical name of a demand value: "Cars", "Cars9" (hour 8), "CarsScale"; empty for a parameter.
+std::string DemandValueName(TOverrideKind kind, int hour = -1);
+
 // The name `text` stands for, matched without regard to case; nothing when it is none.
 // CarsH / PeopleH take H from 1 to 24, the grid's column: Cars9 is hour 8 (8:00 to 9:00).
 std::optional<TOverrideName> FindOverrideName(std::string_view text);

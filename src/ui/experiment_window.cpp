@@ -44,8 +44,8 @@
 const std::vector<std::string> ExperimentNames = [] {
     std::vector<std::string> names;
     for (const TScenarioField& f : ParameterFields) names.emplace_back(f.Name);
-    names.emplace_back("CarsScale");
-    names.emplace_back("PeopleScale");
+    names.push_back(DemandValueName(TOverrideKind::CarsScale));
+    names.push_back(DemandValueName(TOverrideKind::PeopleScale));
     return names;
 }();
 
@@ -65,17 +65,38 @@ const QColor LineColours[MaxHourLines] = {
 
 // The values a sweep over `name` starts from: the whole range in about ten steps.
 struct TValueDefaults {
-    const char* From;
-    const char* To;
-    const char* Step;
+    QString From;
+    QString To;
+    QString Step;
 };
 
-QString RangeText(const std::string& name) {
-    if (name == "CarsScale") return QStringLiteral("a factor from 0 to 10 on every hour's cars");
-    if (name == "PeopleScale") return QStringLiteral("a factor from 0 to 10 on every hour's people");
-    const std::optional<TOverrideName> n = FindOverrideName(name);
-    if (!n || !n->Member) return QString();
-    const TScenarioField& f = FieldOf(n->Member);
+// The step of a parameter's first sweep; its range is the field's.
+struct TSweepStep {
+    TParameterMember Member;
+    int32_t Step;
+};
+constexpr TSweepStep SweepSteps[] = {
+    {&TSimParams::RoadLength, 500}, {&TSimParams::BusPercent, 5},    {&TSimParams::LorryPercent, 5},
+    {&TSimParams::CrossingTime, 1}, {&TSimParams::MoveForward, 25}, {&TSimParams::MoveVariation, 2},
+};
+
+TValueDefaults ValueDefaults(const TOverrideName& name) {
+    if (name.IsScale()) return {QStringLiteral("0.5"), QStringLiteral("2"), QStringLiteral("0.25")};
+    const TScenarioField& f = FieldOf(name.Member);
+    int32_t step = 1;
+    for (const TSweepStep& s : SweepSteps)
+        if (s.Member == name.Member) step = s.Step;
+    // A share goes up to half the limit of the two together, so that the other may keep its value.
+    const int32_t to = f.PercentageRule ? MaxPercentSum / 2 : f.Highest;
+    return {QString::number(f.Lowest), QString::number(to), QString::number(step)};
+}
+
+QString RangeText(const TOverrideName& name) {
+    if (name.IsScale())
+        return QStringLiteral("a factor from 0 to %1 on every hour's %2")
+            .arg(MaxFactor)
+            .arg(name.Kind == TOverrideKind::CarsScale ? QStringLiteral("cars") : QStringLiteral("people"));
+    const TScenarioField& f = FieldOf(name.Member);
     return QStringLiteral("%1 to %2").arg(f.Lowest).arg(f.Highest);
 }
 
@@ -108,16 +129,13 @@ double ValueNumber(const TOverrideValue& v) {
 // The main window's current file, or "unsaved": how the table's scenario column names it.
 QString ScenarioName() { return Form1->CurrentFileName.isEmpty() ? QStringLiteral("unsaved") : Form1->CurrentFileName; }
 
+// "Scenario: NAME (RoadLength 1000, BusPercent 10, ..., and its demand table)", the parameters in
+// the order of the main window's boxes.
 QString ScenarioText(const QString& name, const TSimParams& s) {
-    return QStringLiteral("Scenario: %1 (RoadLength %2, BusPercent %3, LorryPercent %4, CrossingTime %5, "
-                          "MoveForward %6, MoveVariation %7, and its demand table)")
-        .arg(name)
-        .arg(s.RoadLength)
-        .arg(s.BusPercent)
-        .arg(s.LorryPercent)
-        .arg(s.CrossingTime)
-        .arg(s.MoveForward)
-        .arg(s.MoveVariation);
+    QString text = QStringLiteral("Scenario: %1 (").arg(name);
+    for (const TScenarioField& f : ParameterFields)
+        text += QStringLiteral("%1 %2, ").arg(QString::fromLatin1(f.Name)).arg(s.*f.Member);
+    return text + QStringLiteral("and its demand table)");
 }
 
 // 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
@@ -439,17 +457,14 @@ void TExperimentForm::ShowForm() {
 }
 
 void TExperimentForm::VaryChange() {
-    const std::string name = VaryBox->currentText().toStdString();
-    RangeLabel->setText(RangeText(name));
-    TValueDefaults d{"3", "10", "1"};
-    if (name == "RoadLength") d = {"500", "5000", "500"};
-    if (name == "BusPercent" || name == "LorryPercent") d = {"0", "50", "5"};
-    if (name == "MoveForward") d = {"50", "200", "25"};
-    if (name == "MoveVariation") d = {"2", "20", "2"};
-    if (name == "CarsScale" || name == "PeopleScale") d = {"0.5", "2", "0.25"};
-    FromEdit->setText(QString::fromLatin1(d.From));
-    ToEdit->setText(QString::fromLatin1(d.To));
-    StepEdit->setText(QString::fromLatin1(d.Step));
+    // Every name in the box is one of the experiment's.
+    const std::optional<TOverrideName> name = FindOverrideName(VaryBox->currentText().toStdString());
+    if (!name) return;
+    RangeLabel->setText(RangeText(*name));
+    const TValueDefaults d = ValueDefaults(*name);
+    FromEdit->setText(d.From);
+    ToEdit->setText(d.To);
+    StepEdit->setText(d.Step);
     RangeButton->setChecked(true);
 }
 
