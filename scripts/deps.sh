@@ -8,7 +8,7 @@ set -euo pipefail
 # way to start it on a machine without a display.
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev
-          rapidjson-dev nettle-dev
+          rapidjson-dev nettle-dev libdragonbox-dev
           libqt6svg6 fonts-liberation fonts-dejavu-core xvfb xauth)
 if [[ "${1:-}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth cups cups-client

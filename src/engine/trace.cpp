@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "trace.h"
 
-#include <charconv>
+#include <type_traits>
 
+#include "decimal_text.h"
 #include "simulation.h"
 
 namespace {
 
 // Longer than any row: 20 fields of at most 24 characters (a double's shortest text) and
-// their separators.
-constexpr size_t RowRoom = size_t{20} * 25;
+// their separators, and the room a writer may use beyond the last.
+constexpr size_t RowRoom = size_t{20} * 25 + DecimalRoom;
 
 // Writes `value` and `separator` at `p`; returns the end.
 template <class T>
 char* Field(char* p, T value, char separator) {
-    p = std::to_chars(p, p + 24, value).ptr;
+    if constexpr (std::is_floating_point_v<T>)
+        p = WriteShortest(p, value);
+    else
+        p = WriteDecimal(p, value);
     *p = separator;
     return p + 1;
 }
