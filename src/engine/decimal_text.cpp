@@ -68,7 +68,9 @@ char* WriteShortest(char* p, double value) {
             p[whole] = '.';
             Store16(p + whole + 1, digitsFrom(whole));
         } else {  // below 1: "0.", up to three zeros, the digits
-            std::memcpy(p, "0.000", 5);
+            p[0] = '0';
+            p[1] = '.';
+            std::memset(p + 2, '0', 3);
             storeDigits(p + 1 - leading);
         }
         return p + fixedLength;

@@ -37,7 +37,7 @@ inline constexpr uint64_t PowersOfTen[] = {1ULL,
 // How many digits `v` has (none for 0: callers write 0 themselves).
 inline int DigitCount(uint64_t v) {
     // 1233 / 4096 is just above log10(2): a guess that is at most one too high.
-    const int guess = (std::bit_width(v | 1) * 1233) >> 12;
+    const int guess = (static_cast<int>(std::bit_width(v | 1)) * 1233) >> 12;
     return guess + 1 - static_cast<int>(v < PowersOfTen[guess]);
 }
 
