@@ -27,6 +27,7 @@
 #include "sweep_runner.h"
 #include "sweep_totals.h"
 #include "trace.h"
+#include "trace_formatter.h"
 #include "work_file.h"
 
 #ifndef HALVORNE_VERSION
@@ -149,7 +150,7 @@ private:
 // What a worker hands over for one (point, day) pair.
 struct TPairResult {
     TDayValues Values;
-    std::string Trace;
+    std::shared_ptr<TTraceDay> Trace;  // with --trace: its rows, made text by the formatter
     std::string Days;
     std::string Hours;
 };
@@ -314,18 +315,27 @@ public:
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
         std::vector<std::unique_ptr<TSimState>> scratch(Threads);
+        // As many threads writing rows as simulating: at any thread count the rows keep up.
+        std::optional<TTraceFormatter> formatter;
+        if (Outputs[0].Wanted()) formatter.emplace(Threads);
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
             const auto r = static_cast<uint32_t>(pair % replications);
             const TPointRun& p = PointRuns[point - FirstPoint];
             if (!scratch[worker]) scratch[worker] = std::make_unique<TSimState>();
-            result.Trace.clear();
             result.Days.clear();
             result.Hours.clear();
             const uint32_t seed = ReplicationSeed(Run.FirstSeed, r);
-            const TDayFigures day = RunDay(p.Params, p.Schedule, seed, r, Outputs[0].Wanted() ? &result.Trace : nullptr,
-                                           scratch[worker].get(), varied ? point : 0);
+            TDayFigures day;
+            if (formatter) {
+                if (!result.Trace) result.Trace = std::make_shared<TTraceDay>();
+                result.Trace->Point = varied ? point : 0;
+                day = RunTracedDay(p.Params, p.Schedule, seed, r, result.Trace->Rows, scratch[worker].get());
+                formatter->Give(result.Trace);
+            } else {
+                day = RunDay(p.Params, p.Schedule, seed, r, nullptr, scratch[worker].get());
+            }
             result.Values = DayValues(day, hours);
             if (Outputs[1].Wanted()) AppendDayRow(result.Days, point, p.Values, r, seed, result.Values.Daily);
             if (Outputs[2].Wanted()) AppendHourRows(result.Hours, point, p.Values, r, result.Values.Hourly);
@@ -334,7 +344,8 @@ public:
         const auto sink = [&](uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
             const auto r = static_cast<uint32_t>(pair % replications);
-            const std::string* rows[] = {&result.Trace, &result.Days, &result.Hours};
+            const std::string* rows[] = {formatter ? &formatter->Wait(*result.Trace) : nullptr, &result.Days,
+                                         &result.Hours};
             for (size_t i = 0; i < 3; ++i)
                 if (Outputs[i].Wanted() && !Outputs[i].File.Write(*rows[i])) return false;
             if (Partial) {

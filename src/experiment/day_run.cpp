@@ -7,8 +7,12 @@
 #include "simulation.h"
 #include "trace.h"
 
-TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
-                   std::string* trace, TSimState* scratch, uint64_t point) {
+namespace {
+
+// The day, with `onTick(tick, state, minute)` after every tick.
+template <class TOnTick>
+TDayFigures RunDayWith(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, TSimState* scratch,
+                       TOnTick&& onTick) {
     // The state is large; keep it off the worker's stack.
     std::unique_ptr<TSimState> fresh;
     if (!scratch) fresh = std::make_unique<TSimState>();
@@ -18,17 +22,36 @@ TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint3
     TMersenneRandom random(seed);
     TDayFigures day;
     TMinuteReport minute;
-    const std::string pointColumn = point ? std::to_string(point) + "," : std::string();
     for (int32_t tick = 1; tick <= TicksPerDay; ++tick) {
         SimulationTick(*state, params, schedule, random, &minute);
         AddMinute(day.Record, minute);
-        if (trace) {
-            if (point) *trace += pointColumn;
-            AppendTraceRow(*trace, replication, tick, *state, minute);
-        }
+        onTick(tick, *state, minute);
     }
     day.Stats = state->Stats;
     return day;
+}
+
+}  // namespace
+
+TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
+                   std::string* trace, TSimState* scratch, uint64_t point) {
+    if (!trace) return RunDayWith(params, schedule, seed, scratch, [](int32_t, const TSimState&, const TMinuteReport&) {});
+    const std::string pointColumn = point ? std::to_string(point) + "," : std::string();
+    return RunDayWith(params, schedule, seed, scratch,
+                      [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
+                          *trace += pointColumn;
+                          AppendTraceRow(*trace, replication, tick, state, minute);
+                      });
+}
+
+TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
+                         std::vector<TTraceRow>& rows, TSimState* scratch) {
+    rows.clear();
+    rows.reserve(static_cast<size_t>(TicksPerDay));
+    return RunDayWith(params, schedule, seed, scratch,
+                      [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
+                          rows.push_back(TraceRowOf(replication, tick, state, minute));
+                      });
 }
 
 TDayValues DayValues(const TDayFigures& day, bool withHours) {

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "day_record.h"
 #include "sim_types.h"
 #include "sweep_figures.h"
+#include "trace.h"
 
 inline constexpr int32_t TicksPerDay = static_cast<int32_t>(HoursPerDay) * MinutesPerHour;
 
@@ -26,6 +28,11 @@ struct TDayFigures {
 // never read), and it spares a worker the allocation of a large state for every day.
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed,
                    uint32_t replication, std::string* trace, TSimState* scratch = nullptr, uint64_t point = 0);
+
+// The same day with its trace kept as numbers, one row per tick, in `rows` (emptied first), to
+// be written out later with AppendTraceRows.
+TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
+                         std::vector<TTraceRow>& rows, TSimState* scratch = nullptr);
 
 // The figures of a day as every form gives them, and (`withHours`) its hours.
 TDayValues DayValues(const TDayFigures& day, bool withHours);

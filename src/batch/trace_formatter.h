@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Days' trace rows written as text on threads of their own, so that a worker goes on to its
+// next day while the rows of the last one are being written: with one worker, the trace then
+// costs it little more than keeping the rows' numbers.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "trace.h"
+
+// One day's rows and, once done, their text. A day may be given again once it is done.
+struct TTraceDay {
+    uint64_t Point = 0;  // the rows' point column; none when 0
+    std::vector<TTraceRow> Rows;
+    std::string Text;
+
+private:
+    friend class TTraceFormatter;
+    bool Done = true;
+    std::exception_ptr Failure;
+};
+
+class TTraceFormatter {
+public:
+    // Starts `threads` threads (at least one).
+    explicit TTraceFormatter(unsigned threads);
+    // Days not begun are dropped; those under way are finished, as their owners may be gone.
+    ~TTraceFormatter();
+    TTraceFormatter(const TTraceFormatter&) = delete;
+    TTraceFormatter& operator=(const TTraceFormatter&) = delete;
+
+    // Queues the day: its text is made from its rows (and its rows are emptied).
+    void Give(std::shared_ptr<TTraceDay> day);
+    // Waits until the day is done and returns its text; a failure in making it (out of
+    // memory) is thrown here.
+    const std::string& Wait(TTraceDay& day);
+
+private:
+    void Run();
+    void Stop();
+
+    std::mutex Lock;
+    std::condition_variable DayGiven;
+    std::condition_variable DayDone;
+    std::deque<std::shared_ptr<TTraceDay>> Queue;
+    bool Stopping = false;
+    std::vector<std::thread> Threads;
+};

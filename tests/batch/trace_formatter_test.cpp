@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "trace_formatter.h"
+
+namespace {
+
+std::vector<TTraceRow> SomeRows(std::mt19937& random, int count) {
+    std::vector<TTraceRow> rows(static_cast<size_t>(count));
+    for (TTraceRow& r : rows) {
+        r.Replication = random();
+        r.Tick = static_cast<int32_t>(random() % 1440) + 1;
+        r.Vehicles = static_cast<int32_t>(random() % 10000);
+        r.AvgTime = static_cast<double>(random()) / 7;
+        r.AvgVehicles = static_cast<double>(random() % 1000) / 3;
+        r.PositionSum = static_cast<int64_t>(random()) * 1000;
+    }
+    return rows;
+}
+
+TEST(TraceFormatter, EveryDaysTextIsWhatItsRowsWriteInTheOrderWaited) {
+    for (const unsigned threads : {1u, 3u}) {
+        TTraceFormatter formatter(threads);
+        std::mt19937 random(threads);
+        // Days given again once done, as the batch runner reuses them.
+        std::vector<std::shared_ptr<TTraceDay>> days;
+        for (int k = 0; k < 4; ++k) days.push_back(std::make_shared<TTraceDay>());
+        for (int round = 0; round < 10; ++round) {
+            std::vector<std::string> expected;
+            for (size_t k = 0; k < days.size(); ++k) {
+                days[k]->Point = (round + k) % 3;
+                days[k]->Rows = SomeRows(random, static_cast<int>(random() % 50));
+                expected.emplace_back();
+                AppendTraceRows(expected.back(), days[k]->Rows, days[k]->Point);
+                formatter.Give(days[k]);
+            }
+            for (size_t k = 0; k < days.size(); ++k)
+                EXPECT_EQ(formatter.Wait(*days[k]), expected[k]) << threads << " threads, round " << round;
+        }
+    }
+}
+
+TEST(TraceFormatter, ClosesWithDaysNobodyWaitsFor) {
+    // A run that stops early leaves days given and never waited for, their owners gone.
+    TTraceFormatter formatter(2);
+    std::mt19937 random(9);
+    for (int k = 0; k < 20; ++k) {
+        auto day = std::make_shared<TTraceDay>();
+        day->Rows = SomeRows(random, 1440);
+        formatter.Give(std::move(day));
+    }
+}
+
+}  // namespace
