@@ -341,11 +341,12 @@ public:
             if (Outputs[2].Wanted()) AppendHourRows(result.Hours, point, p.Values, r, result.Values.Hourly);
         };
         std::string row;
+        const std::string noTrace;
         const auto sink = [&](uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
             const auto r = static_cast<uint32_t>(pair % replications);
-            const std::string* rows[] = {formatter ? &formatter->Wait(*result.Trace) : nullptr, &result.Days,
-                                         &result.Hours};
+            const std::string* trace = formatter && result.Trace ? &formatter->Wait(*result.Trace) : &noTrace;
+            const std::string* rows[] = {trace, &result.Days, &result.Hours};
             for (size_t i = 0; i < 3; ++i)
                 if (Outputs[i].Wanted() && !Outputs[i].File.Write(*rows[i])) return false;
             if (Partial) {

@@ -27,7 +27,7 @@ void TTraceFormatter::Stop() {
     Threads.clear();
 }
 
-void TTraceFormatter::Give(std::shared_ptr<TTraceDay> day) {
+void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
     {
         std::lock_guard guard(Lock);
         day->Done = false;

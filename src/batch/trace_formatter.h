@@ -38,7 +38,7 @@ public:
     TTraceFormatter& operator=(const TTraceFormatter&) = delete;
 
     // Queues the day: its text is made from its rows (and its rows are emptied).
-    void Give(std::shared_ptr<TTraceDay> day);
+    void Give(const std::shared_ptr<TTraceDay>& day);
     // Waits until the day is done and returns its text; a failure in making it (out of
     // memory) is thrown here.
     const std::string& Wait(TTraceDay& day);
