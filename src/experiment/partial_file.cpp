@@ -73,6 +73,13 @@ std::vector<std::string> HourColumns() { return {HourValueKeys.begin(), HourValu
 
 void AppendValue(std::string& out, double v) { out += ExactNumber(v, "null"); }
 
+// A whole figure in digits: shortest notation would write 100000 as 1e+05, which the reader
+// takes for a fraction. -0 and what needs more digits than the reader takes as whole stay exact.
+void AppendFigure(std::string& out, double v, bool whole) {
+    if (!whole || v != std::trunc(v) || std::fabs(v) >= 1e18 || (v == 0 && std::signbit(v))) return AppendValue(out, v);
+    out += std::to_string(static_cast<int64_t>(v));
+}
+
 // ---- reading ----------------------------------------------------------------------------------
 
 using TJsonValue = rapidjson::Value;
@@ -488,10 +495,10 @@ void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replic
     out += std::to_string(point) + "," + std::to_string(replication);
     Check->Add(point);
     Check->Add(static_cast<uint64_t>(replication));
-    for (const double v : day.Daily) {
+    for (size_t i = 0; i < DailyFigureCount; ++i) {
         out += ',';
-        AppendValue(out, v);
-        Check->Add(v);
+        AppendFigure(out, day.Daily[i], DailyFigures[i].Whole);
+        Check->Add(day.Daily[i]);
     }
     if (Plan.Run.ByHour)
         for (const THourValues& hour : day.Hourly)

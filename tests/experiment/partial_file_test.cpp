@@ -192,3 +192,30 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
     WriteText(p[2], "not json\n");
     EXPECT_EQ(Refusal(p), p[2] + ":1: not JSON: Invalid value.");
 }
+
+// Shortest notation writes 100000 as 1e+05, which the merge refuses for a figure that must be
+// whole: every whole figure the merge reads back (up to 18 digits) is written as one.
+TEST(PartialFile, WholeFiguresOfEveryMagnitudeReadBack) {
+    const TShardedRun run({{}, 1, false});
+    TDayValues day = MadeUpDay(1, 0);
+    const double wholes[] = {100000, 2000000, 1e17, 999999999999999872.0, 123456789012345680.0};
+    size_t next = 0;
+    for (size_t i = 0; i < DailyFigureCount; ++i)
+        if (DailyFigures[i].Whole) day.Daily[i] = wholes[next++ % std::size(wholes)];
+    TPartialPlan p;
+    p.Run = run.Run;
+    p.ScenarioSha256 = std::string(64, 'a');
+    p.Pairs = ShardPairs(1, 1, 1);
+    TPartialWriter writer(p);
+    std::string text = writer.Head();
+    writer.AppendRow(text, 1, 0, day);
+    text += writer.Tail();
+    TScratchFolder folder;
+    const std::string file = folder.Path("part.json").string();
+    WriteText(file, text);
+
+    auto merged = MergePartials({file});
+    ASSERT_TRUE(std::holds_alternative<TSweepSummary>(merged)) << std::get<std::string>(merged);
+    const TPointSummary& point = std::get<TSweepSummary>(merged).Points.front();
+    for (size_t i = 0; i < DailyFigureCount; ++i) EXPECT_EQ(point.Daily[i].Mean, day.Daily[i]) << DailyFigures[i].Key;
+}
