@@ -26,10 +26,11 @@ for t in "${targets[@]}"; do
   work=build-fuzz/long/$t
   mkdir -p "$work/corpus" "$work/artifacts"
   cp -rn "fuzz/corpus/$t/." "$work/corpus/" 2>/dev/null || true
-  fork=()
-  if [[ -n ${FUZZ_FORKS:-} ]]; then fork=(-fork="$FUZZ_FORKS"); fi
+  flags=()
+  if [[ -n ${FUZZ_FORKS:-} ]]; then flags=(-fork="$FUZZ_FORKS"); fi
+  if [[ -f fuzz/$t.dict ]]; then flags+=(-dict="fuzz/$t.dict"); fi
   echo "== fuzz_$t for $seconds s"
-  if build-fuzz/fuzz/fuzz_"$t" "$work/corpus" "${fork[@]}" -max_total_time="$seconds" -timeout=10 \
+  if build-fuzz/fuzz/fuzz_"$t" "$work/corpus" "${flags[@]}" -max_total_time="$seconds" -timeout=10 \
        -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/artifacts/" >"$work/log" 2>&1; then
     # Fork mode reports "#N: cov: ..." lines instead of "Done N runs".
     runs=$(grep -Eo 'Done [0-9]+ runs' "$work/log" | tail -1 || true)
