@@ -4,8 +4,11 @@
 # Corpora grow across runs in build-fuzz/long/<target>/corpus, seeded from fuzz/corpus;
 # crashing inputs are saved beside them. FUZZ_FORKS=N runs N fuzzing processes per target.
 # After a clean run, what the run found is merged back into fuzz/corpus/<target>/ (libFuzzer's
-# -merge=1: only inputs that add coverage are added, the committed seeds stay), so committing
-# fuzz/corpus lets every CI run start where the last long run ended. FUZZ_MERGE=0 skips that.
+# -merge=1: only inputs that reach code no input there reaches are added, the committed seeds
+# stay), so committing fuzz/corpus lets every CI run start where the last long run ended. The
+# merge counts edges, not how often each is taken (-use_counters=0): counts would add hundreds
+# of inputs more, which CI's 30 s would spend replaying (a summary input takes up to 75 ms).
+# FUZZ_MERGE=0 skips the merge.
 # Usage: fuzz/run-long.sh [SECONDS (default 600)] [target ...]   (target: engine, work_file, ...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,10 +42,11 @@ for t in "${targets[@]}"; do
     if [[ ${FUZZ_MERGE:-1} != 0 ]]; then
       before=$(ls "fuzz/corpus/$t" | wc -l)
       mkdir -p "fuzz/corpus/$t"
-      build-fuzz/fuzz/fuzz_"$t" -merge=1 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$work/corpus" \
+      build-fuzz/fuzz/fuzz_"$t" -merge=1 -use_counters=0 -timeout=10 -rss_limit_mb=2048 "fuzz/corpus/$t" "$work/corpus" \
         >"$work/merge.log" 2>&1
+      # The files' bytes: a folder's own size does not shrink when files leave it.
       echo "fuzz_$t: fuzz/corpus/$t $before -> $(ls "fuzz/corpus/$t" | wc -l) inputs," \
-           "$(du -sb "fuzz/corpus/$t" | cut -f1) bytes"
+           "$(find "fuzz/corpus/$t" -type f -exec cat {} + | wc -c) bytes"
     fi
   else
     tail -n 40 "$work/log"

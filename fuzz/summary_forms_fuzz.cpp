@@ -364,7 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TScenarioField& f : ScenarioFields) base.Params.*f.Member = in.Int();
     const int32_t cars = in.Int();
     const int32_t people = in.Int();
-    for (size_t h = 0; h < HoursPerDay; ++h) base.Schedule[h] = {cars ^ static_cast<int32_t>(h), people - static_cast<int32_t>(h)};
+    for (size_t h = 0; h < HoursPerDay; ++h)
+        base.Schedule[h] = {cars ^ static_cast<int32_t>(h), static_cast<int32_t>(static_cast<uint32_t>(people) - h)};
     const std::string digest = Text(in);
 
     const TRunDescription run = DescribeRun(version, plan, base, seed, replications, byHour);
