@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "batch_main.h"
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -55,6 +56,14 @@ uint32_t ClockSeed() {
 void Message(std::FILE* err, const std::string& text) {
     const std::string line = std::string(Program) + ": " + PrintableText(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), err);
+}
+
+// The processors this process may run on: its affinity (taskset, a cluster job's share).
+unsigned ProcessorsHere() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
@@ -315,9 +324,11 @@ public:
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
         std::vector<std::unique_ptr<TSimState>> scratch(Threads);
-        // As many threads writing rows as simulating: at any thread count the rows keep up.
+        // Each worker has a thread writing its trace rows when there are processors for both;
+        // otherwise the workers write their own (handing days over costs more than it saves
+        // when the two would take turns on one processor).
         std::optional<TTraceFormatter> formatter;
-        if (Outputs[0].Wanted()) formatter.emplace(Threads);
+        if (Outputs[0].Wanted()) formatter.emplace(ProcessorsHere() >= 2 * Threads ? Threads : 0);
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
@@ -358,7 +369,10 @@ public:
             if (showProgress) progress.Show(pair - Pairs.First + 1, point);
             return true;
         };
-        const uint64_t window = static_cast<uint64_t>(Threads) * (Outputs[0].Wanted() ? 4 : 64);
+        // With a trace, room for a few days a worker (a day's rows and text are some 300 kB), and
+        // at least 32, so that a day whose rows wait for a processor holds nobody up.
+        const uint64_t window = Outputs[0].Wanted() ? std::max<uint64_t>(uint64_t{Threads} * 4, 32)
+                                                    : uint64_t{Threads} * 64;
         try {
             const TSweepProgress done =
                 RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);

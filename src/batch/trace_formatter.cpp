@@ -3,8 +3,17 @@
 
 #include <algorithm>
 
+namespace {
+
+void WriteOut(TTraceDay& day) {
+    day.Text.clear();
+    AppendTraceRows(day.Text, day.Rows, day.Point);
+    day.Rows.clear();
+}
+
+}  // namespace
+
 TTraceFormatter::TTraceFormatter(unsigned threads) {
-    threads = std::max(1u, threads);
     Threads.reserve(threads);
     try {
         for (unsigned i = 0; i < threads; ++i) Threads.emplace_back(&TTraceFormatter::Run, this);
@@ -28,22 +37,42 @@ void TTraceFormatter::Stop() {
 }
 
 void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
+    bool queued = false;
     {
         std::lock_guard guard(Lock);
-        day->Done = false;
-        day->Failure = nullptr;
-        try {
+        if (Free > Queue.size()) {
             Queue.push_back(day);
-        } catch (...) {
-            day->Done = true;
-            throw;
+            day->Done = false;
+            day->Failure = nullptr;
+            queued = true;
         }
     }
-    DayGiven.notify_one();
+    if (queued)
+        DayGiven.notify_one();
+    else
+        WriteOut(*day);
 }
 
 const std::string& TTraceFormatter::Wait(TTraceDay& day) {
     std::unique_lock guard(Lock);
+    // A day no thread has begun yet is written here rather than waited for: a thread woken
+    // for it may not get a processor soon on a busy machine.
+    const auto queued = std::find_if(Queue.begin(), Queue.end(), [&](const auto& d) { return d.get() == &day; });
+    if (queued != Queue.end()) {
+        const std::shared_ptr<TTraceDay> keep = *queued;
+        Queue.erase(queued);
+        guard.unlock();
+        try {
+            WriteOut(day);
+        } catch (...) {
+            guard.lock();
+            day.Done = true;
+            throw;
+        }
+        guard.lock();
+        day.Done = true;
+        return day.Text;
+    }
     DayDone.wait(guard, [&] { return day.Done; });
     if (day.Failure) std::rethrow_exception(day.Failure);
     return day.Text;
@@ -52,19 +81,19 @@ const std::string& TTraceFormatter::Wait(TTraceDay& day) {
 void TTraceFormatter::Run() {
     std::unique_lock guard(Lock);
     for (;;) {
+        ++Free;
         DayGiven.wait(guard, [&] { return Stopping || !Queue.empty(); });
+        --Free;
         if (Queue.empty()) return;  // stopping
         const std::shared_ptr<TTraceDay> day = std::move(Queue.front());
         Queue.pop_front();
         guard.unlock();
         std::exception_ptr failure;
         try {
-            day->Text.clear();
-            AppendTraceRows(day->Text, day->Rows, day->Point);
+            WriteOut(*day);
         } catch (...) {
             failure = std::current_exception();
         }
-        day->Rows.clear();
         guard.lock();
         day->Failure = failure;
         day->Done = true;

@@ -2,7 +2,9 @@
 #pragma once
 // Days' trace rows written as text on threads of their own, so that a worker goes on to its
 // next day while the rows of the last one are being written: with one worker, the trace then
-// costs it little more than keeping the rows' numbers.
+// costs it little more than keeping the rows' numbers. A day that finds no thread free is
+// written by the worker that gives it, so where the processors are all busy simulating, the
+// trace costs what writing it in place costs, with no thread waiting for another.
 
 #include <condition_variable>
 #include <cstdint>
@@ -30,17 +32,18 @@ private:
 
 class TTraceFormatter {
 public:
-    // Starts `threads` threads (at least one).
+    // Starts `threads` threads (none: every day is written by its giver).
     explicit TTraceFormatter(unsigned threads);
     // Days not begun are dropped; those under way are finished, as their owners may be gone.
     ~TTraceFormatter();
     TTraceFormatter(const TTraceFormatter&) = delete;
     TTraceFormatter& operator=(const TTraceFormatter&) = delete;
 
-    // Queues the day: its text is made from its rows (and its rows are emptied).
+    // Its text is made from its rows (and its rows are emptied): by a free thread, or here
+    // and now when none is free (then a failure is thrown here).
     void Give(const std::shared_ptr<TTraceDay>& day);
-    // Waits until the day is done and returns its text; a failure in making it (out of
-    // memory) is thrown here.
+    // Waits until the day is done (writing it here if no thread has begun it) and returns its
+    // text; a failure in making it (out of memory) is thrown here.
     const std::string& Wait(TTraceDay& day);
 
 private:
@@ -52,5 +55,6 @@ private:
     std::condition_variable DayDone;
     std::deque<std::shared_ptr<TTraceDay>> Queue;
     bool Stopping = false;
+    size_t Free = 0;  // threads waiting for a day
     std::vector<std::thread> Threads;
 };

@@ -23,7 +23,7 @@ std::vector<TTraceRow> SomeRows(std::mt19937& random, int count) {
 }
 
 TEST(TraceFormatter, EveryDaysTextIsWhatItsRowsWriteInTheOrderWaited) {
-    for (const unsigned threads : {1u, 3u}) {
+    for (const unsigned threads : {0u, 1u, 3u}) {
         TTraceFormatter formatter(threads);
         std::mt19937 random(threads);
         // Days given again once done, as the batch runner reuses them.
