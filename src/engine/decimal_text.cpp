@@ -14,6 +14,14 @@ void Store16(char* p, TUint128 bytes) { std::memcpy(p, &bytes, sizeof bytes); }
 
 }  // namespace
 
+char* decimal_text::WriteLongDecimal(char* p, uint64_t magnitude) {
+    const int count = DigitCount(magnitude);
+    char digits[24];
+    TwentyDigits(digits, magnitude);
+    std::memcpy(p, digits + 20 - count, static_cast<size_t>(count));
+    return p + count;
+}
+
 char* WriteShortest(char* p, double value) {
     // Beyond 2^53 a fixed text holds the value's own integer digits, not the shortest digits
     // and zeros; such values, infinities and NaN are left to the library.

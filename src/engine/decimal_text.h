@@ -3,6 +3,7 @@
 // Numbers as decimal text, exactly as std::to_chars writes them, for the trace's rows, where
 // the library's routines were most of the cost of a row.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -41,19 +42,35 @@ inline int DigitCount(uint64_t v) {
     return guess + 1 - static_cast<int>(v < PowersOfTen[guess]);
 }
 
-// The eight digits of `v` < 10^8, leading zeros included, as the bytes of a word in memory
-// order (first digit in the lowest byte). Every step works on all the parts of the word at
-// once: 4-digit halves, then 2-digit quarters, then digits, each split with a multiplication
-// that is an exact division in its range.
-inline uint64_t EightDigits(uint32_t v) {
+// The eight digits of `v` < 10^8 as numbers 0 to 9, leading zeros included, in the bytes of a
+// word in memory order (first digit in the lowest byte). Every step works on all the parts of
+// the word at once: 4-digit halves, then 2-digit quarters, then digits, each split with a
+// multiplication that is an exact division in its range.
+inline uint64_t EightDigitValues(uint32_t v) {
     const uint64_t halves = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
     const uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;  // x / 100 for x < 10^4
     const uint64_t quarters = hundreds | ((halves - 100 * hundreds) << 16);
     const uint64_t tens = ((quarters * 103) >> 10) & 0x000F000F000F000FULL;  // x / 10 for x < 100
-    const uint64_t digits = tens | ((quarters - 10 * tens) << 8);
     static_assert(std::endian::native == std::endian::little);
-    return digits + 0x3030303030303030ULL;
+    return tens | ((quarters - 10 * tens) << 8);
 }
+
+inline constexpr uint64_t AsciiZeros = 0x3030303030303030ULL;
+
+// "00" to "99", for the small numbers most fields hold.
+inline constexpr auto DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
+inline void StorePair(char* p, uint64_t v) { std::memcpy(p, &DigitPairs[static_cast<size_t>(2 * v)], 2); }
+
+// The same as text.
+inline uint64_t EightDigits(uint32_t v) { return EightDigitValues(v) + AsciiZeros; }
 
 // Stores the 8 bytes of `word` at `p`.
 inline void StoreWord(char* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
@@ -69,9 +86,14 @@ inline void TwentyDigits(char* p, uint64_t v) {
 
 }  // namespace decimal_text
 
+namespace decimal_text {
+// WriteDecimal's rare case, 10^8 and above.
+char* WriteLongDecimal(char* p, uint64_t magnitude);
+}  // namespace decimal_text
+
 // Writes `value` in decimal at `p` and returns the end of the text.
 template <class T>
-inline char* WriteDecimal(char* p, T value) {
+[[gnu::always_inline]] inline char* WriteDecimal(char* p, T value) {
     static_assert(std::is_integral_v<T> && sizeof(T) <= sizeof(uint64_t));
     auto magnitude = static_cast<uint64_t>(value);
     if constexpr (std::is_signed_v<T>) {
@@ -84,16 +106,27 @@ inline char* WriteDecimal(char* p, T value) {
         *p = static_cast<char>('0' + magnitude);
         return p + 1;
     }
-    const int count = decimal_text::DigitCount(magnitude);
-    if (count <= 8) {
-        // The leading zeros shifted out of the word.
-        decimal_text::StoreWord(p, decimal_text::EightDigits(static_cast<uint32_t>(magnitude)) >> (8 * (8 - count)));
-        return p + count;
+    if (magnitude < 100) {
+        decimal_text::StorePair(p, magnitude);
+        return p + 2;
     }
-    char digits[24];
-    decimal_text::TwentyDigits(digits, magnitude);
-    std::memcpy(p, digits + 20 - count, static_cast<size_t>(count));
-    return p + count;
+    if (magnitude < 10000) {
+        const uint64_t high = magnitude / 100;
+        if (high < 10) {
+            *p++ = static_cast<char>('0' + high);
+        } else {
+            decimal_text::StorePair(p, high);
+            p += 2;
+        }
+        decimal_text::StorePair(p, magnitude % 100);
+        return p + 2;
+    }
+    if (magnitude >= 100000000) return decimal_text::WriteLongDecimal(p, magnitude);
+    // The leading zeros, the low zero bytes of the digits' word, shifted out of it.
+    const uint64_t digits = decimal_text::EightDigitValues(static_cast<uint32_t>(magnitude));
+    const int zeros = std::countr_zero(digits | uint64_t{1} << 56) >> 3;  // at most 7
+    decimal_text::StoreWord(p, (digits + decimal_text::AsciiZeros) >> (8 * zeros));
+    return p + 8 - zeros;
 }
 
 // Writes the shortest text that reads back as `value`, in fixed or scientific form, whichever
