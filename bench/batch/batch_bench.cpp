@@ -26,7 +26,7 @@ void Day(benchmark::State& st, const TDaySchedule& schedule, bool traced) {
 // The whole command, summary to /dev/null. `points` > 1 sweeps CrossingTime over one repeated
 // value, so a sweep of P points x R days does the same work as one run of P x R days: the
 // difference is what the sweep itself costs.
-void Command(benchmark::State& st, const char* scenario) {
+void RunCommand(benchmark::State& st, const char* scenario, bool traced) {
     const auto threads = st.range(0) == 0 ? std::max(1u, std::thread::hardware_concurrency())
                                           : static_cast<unsigned>(st.range(0));
     const int64_t points = st.range(1);
@@ -38,6 +38,7 @@ void Command(benchmark::State& st, const char* scenario) {
         for (int64_t p = 1; p < points; ++p) values += ",3";
         args.insert(args.end(), {"--vary", "CrossingTime=" + values});
     }
+    if (traced) args.insert(args.end(), {"--trace", "/dev/null"});
     args.push_back(scenario);
     std::FILE* null = std::fopen("/dev/null", "w");
     for (auto _ : st)
@@ -46,6 +47,11 @@ void Command(benchmark::State& st, const char* scenario) {
     st.counters["days/s"] = benchmark::Counter(static_cast<double>(st.iterations() * points * days),
                                                benchmark::Counter::kIsRate);
 }
+
+void Command(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, false); }
+
+// The same with the trace to /dev/null: at 1 thread against Command's, what the trace costs.
+void CommandTraced(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, true); }
 
 }  // namespace
 
@@ -61,3 +67,5 @@ BENCHMARK_CAPTURE(Command, example, BENCH_EXAMPLE)
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Command, max_demand, BENCH_MAX_DEMAND)
     ->Args({0, 1, 60})->Args({0, 4, 15})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CommandTraced, example, BENCH_EXAMPLE)
+    ->ArgsProduct({{1, 8, 0}, {1}, {960}})->UseRealTime()->Unit(benchmark::kMillisecond);
