@@ -2,13 +2,10 @@
 // Scenario and settings files against real failures of the file system: a missing file,
 // a read-only folder, a full disk, a file or folder that vanishes after it was chosen.
 // Read-only and full folders are tmpfs mounts in a private mount namespace of this test
-// process; where mounting is not allowed the same failure is injected through the
-// channel's fault hook instead, and the test says so.
+// process; a test fails where it cannot mount them.
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,7 +57,7 @@ std::optional<std::string> Save(TFileKind kind, TWorkFile& file, const fs::path&
 const char* FileName(TFileKind kind) { return kind == TFileKind::Scenario ? "day.Sim" : AppearanceFileName; }
 std::string Previous(TFileKind kind) { return kind == TFileKind::Scenario ? PreviousScenario() : PreviousSettings; }
 
-// How a folder is made unwritable, and the errno a fault hook injects when mounting is not allowed.
+// How a folder is made unwritable.
 enum class TBadFolder { ReadOnly, Full };
 
 struct TFailedSaveCase {
@@ -93,13 +90,7 @@ TEST_P(FailedSave, GivesTheMessageAndKeepsThePreviousFile) {
         if (c.Folder == TBadFolder::ReadOnly) why = folder.RemountReadOnly();
         else folder.Fill(0);
     }
-    if (!why.empty()) {
-        std::printf("[ injected ] no tmpfs here (%s): the failure is injected instead\n", why.c_str());
-        WriteBytes(target, Previous(c.Kind));
-        const TWriteStep step = c.Folder == TBadFolder::ReadOnly ? TWriteStep::CreateTemporary : TWriteStep::Write;
-        const int error = c.Folder == TBadFolder::ReadOnly ? EROFS : ENOSPC;
-        file.SetFaultHook([=](TWriteStep s) { return s == step ? error : 0; });
-    }
+    ASSERT_TRUE(why.empty()) << "a private tmpfs is needed: " << why;
     const std::vector<std::string> before = Names(folder.Dir());
 
     EXPECT_EQ(Save(c.Kind, file, target).value_or("no error"), c.Message);
@@ -114,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, FailedSave, testing::ValuesIn(FailedSaveCases)
 // Once the disk has room again the same channel saves normally.
 TEST(FailedSave, ChannelSavesAgainOnceThereIsRoom) {
     TFolder folder;
-    if (const std::string why = folder.MountTmpfs(64 * 1024); !why.empty()) GTEST_SKIP() << "no tmpfs here: " << why;
+    const std::string why = folder.MountTmpfs(64 * 1024);
+    ASSERT_TRUE(why.empty()) << "a private tmpfs is needed: " << why;
     const fs::path target = folder.Path("day.Sim");
     WriteBytes(target, PreviousScenario());
     folder.Fill(0);
@@ -141,7 +133,7 @@ TEST(ReadOnlyFolder, ScenarioLoadsAndMissingSettingsCannotBeCreated) {
         ASSERT_EQ(Save(TFileKind::Scenario, writer, folder.Path("day.Sim")), std::nullopt);
         why = folder.RemountReadOnly();
     }
-    if (!why.empty()) GTEST_SKIP() << "no read-only tmpfs here: " << why;
+    ASSERT_TRUE(why.empty()) << "a private read-only tmpfs is needed: " << why;
 
     TWorkFile file;
     TSimParams params;

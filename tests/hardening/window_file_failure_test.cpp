@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window's Save As, Load and Exit against real failures of the file system:
 // a read-only folder and a full disk (tmpfs mounts of this process's own mount
-// namespace, or the same errors injected into the window's text channel where mounting
-// is not allowed), and a chosen scenario that vanished before it was read. Each shows
+// namespace; a test fails where it cannot mount them), and a chosen scenario that vanished before it was read. Each shows
 // the platform's message in the error box and leaves the previous file as it was.
 
 #include <QDir>
@@ -10,7 +9,6 @@
 #include <QFile>
 #include <QTest>
 
-#include <cerrno>
 #include <string>
 
 #include "appearance_file.h"
@@ -30,21 +28,16 @@ const std::string PreviousSettings = "1\r\n2\r\n3\r\n4\r\n5\r\nArial\r\n9\r\n";
 enum TCommand { SaveAs, Exit };
 enum TBadFolder { ReadOnly, Full };
 
-// Makes `folder` fail writes the way `bad` says, holding `name` with `previous`; injects
-// the failure into the main window's channel when no tmpfs can be had.
-void BreakFolder(TFolder& folder, TBadFolder bad, const std::string& name, const std::string& previous) {
+// Makes `folder` fail writes the way `bad` says, holding `name` with `previous`; the reason
+// when it cannot (no private tmpfs here).
+std::string BreakFolder(TFolder& folder, TBadFolder bad, const std::string& name, const std::string& previous) {
     std::string why = folder.MountTmpfs(64 * 1024);
     if (why.empty()) {
         WriteBytes(folder.Path(name), previous);
         if (bad == ReadOnly) why = folder.RemountReadOnly();
         else folder.Fill(0);
     }
-    if (why.empty()) return;
-    qInfo("no tmpfs here (%s): the failure is injected instead", why.c_str());
-    WriteBytes(folder.Path(name), previous);
-    const TWriteStep step = bad == ReadOnly ? TWriteStep::CreateTemporary : TWriteStep::Write;
-    const int error = bad == ReadOnly ? EROFS : ENOSPC;
-    Form1->WorkFile.SetFaultHook([=](TWriteStep s) { return s == step ? error : 0; });
+    return why;
 }
 
 }  // namespace
@@ -71,7 +64,8 @@ private slots:
         TFolder folder;
         const std::string name = command == SaveAs ? "day.Sim" : AppearanceFileName;
         const std::string& previous = command == SaveAs ? PreviousScenario : PreviousSettings;
-        BreakFolder(folder, static_cast<TBadFolder>(bad), name, previous);
+        const std::string why = BreakFolder(folder, static_cast<TBadFolder>(bad), name, previous);
+        QVERIFY2(why.empty(), ("a private tmpfs is needed: " + why).c_str());
         const std::vector<std::string> before = Names(folder.Dir());
 
         if (command == SaveAs) {
