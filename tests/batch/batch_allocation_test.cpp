@@ -40,13 +40,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-struct TRun {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-TRun RunFailing(const std::vector<std::string>& args, long failAt) {
+TRunResult RunFailing(const std::vector<std::string>& args, long failAt) {
     char* outData = nullptr;
     char* errData = nullptr;
     size_t outSize = 0;
@@ -59,7 +53,7 @@ TRun RunFailing(const std::vector<std::string>& args, long failAt) {
     FailAt = 0;
     std::fclose(out);
     std::fclose(err);
-    TRun r{status, std::string(outData, outSize), std::string(errData, errSize)};
+    TRunResult r{status, std::string(outData, outSize), std::string(errData, errSize)};
     std::free(outData);
     std::free(errData);
     return r;
@@ -72,7 +66,7 @@ TEST(BatchAllocation, EveryFailedAllocationEndsWithStatusThree) {
     const std::string trace = folder.Path("t.csv").string();
     const std::vector<std::string> args = {"--seed", "5", "--replications", "2", "--threads", "2",
                                            "--format", "json", "--trace", trace, ExampleFile()};
-    const TRun clean = RunFailing(args, 0);
+    const TRunResult clean = RunFailing(args, 0);
     ASSERT_EQ(clean.Status, 0) << clean.Err;
     const std::string cleanTrace = ReadWholeFile(trace);
 
@@ -85,7 +79,7 @@ TEST(BatchAllocation, EveryFailedAllocationEndsWithStatusThree) {
     int failed = 0;
     for (long n = 1; n <= allocations + 10; ++n) {
         std::filesystem::remove(trace);
-        const TRun r = RunFailing(args, n);
+        const TRunResult r = RunFailing(args, n);
         if (r.Status == 0) {
             // The failing allocation was not reached (or was one a thread could do without):
             // then the run is whole.
