@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "batch_main.h"
@@ -48,6 +51,68 @@ void RunCommand(benchmark::State& st, const char* scenario, bool traced) {
                                                benchmark::Counter::kIsRate);
 }
 
+// The arguments of a run of `days` days of the example at `threads` threads.
+std::vector<std::string> ExampleArgs(unsigned threads, int64_t days, bool traced) {
+    std::vector<std::string> args = {"--seed", "1", "--replications", std::to_string(days), "--threads",
+                                     std::to_string(threads), "--no-progress"};
+    if (traced) args.insert(args.end(), {"--trace", "/dev/null"});
+    args.push_back(BENCH_EXAMPLE);
+    return args;
+}
+
+double WallSeconds(const std::vector<std::string>& args, std::FILE* null) {
+    const auto start = std::chrono::steady_clock::now();
+    if (BatchMain(args, null, null, false) != 0) return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// Two commands run in turn in every iteration, so that both meet the same load on a shared
+// machine; `a` and `b` are their median wall times.
+template <class TReport>
+void InTurn(benchmark::State& st, const std::vector<std::string>& first, const std::vector<std::string>& second,
+            TReport&& report) {
+    std::FILE* null = std::fopen("/dev/null", "w");
+    std::vector<double> a;
+    std::vector<double> b;
+    for (auto _ : st) {
+        a.push_back(WallSeconds(first, null));
+        b.push_back(WallSeconds(second, null));
+        if (a.back() < 0 || b.back() < 0) st.SkipWithError("halvorne-batch failed");
+        st.SetIterationTime(b.back());
+    }
+    std::fclose(null);
+    report(Median(a), Median(b));
+}
+
+// The time a trace to /dev/null adds to a run: "traced_over_plain" is traced time over plain.
+void TraceCost(benchmark::State& st) {
+    const auto threads = static_cast<unsigned>(st.range(0));
+    const int64_t days = st.range(1);
+    InTurn(st, ExampleArgs(threads, days, false), ExampleArgs(threads, days, true), [&](double plain, double traced) {
+        st.counters["plain_days/s"] = static_cast<double>(days) / plain;
+        st.counters["traced_days/s"] = static_cast<double>(days) / traced;
+        st.counters["traced_over_plain"] = traced / plain;
+    });
+}
+
+// Days per second at `threads` threads over `threads` times those at one thread: "scaling".
+void Scaling(benchmark::State& st) {
+    const auto threads = static_cast<unsigned>(st.range(0));
+    const int64_t days = st.range(1);
+    const bool traced = st.range(2) != 0;
+    InTurn(st, ExampleArgs(1, days, traced), ExampleArgs(threads, days * threads, traced),
+           [&](double one, double many) {
+               st.counters["one_thread_days/s"] = static_cast<double>(days) / one;
+               st.counters["days/s"] = static_cast<double>(days * threads) / many;
+               st.counters["scaling"] = one / many;
+           });
+}
+
 void Command(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, false); }
 
 // The same with the trace to /dev/null: at 1 thread against Command's, what the trace costs.
@@ -69,3 +134,8 @@ BENCHMARK_CAPTURE(Command, max_demand, BENCH_MAX_DEMAND)
     ->Args({0, 1, 60})->Args({0, 4, 15})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CommandTraced, example, BENCH_EXAMPLE)
     ->ArgsProduct({{1, 8, 0}, {1}, {960}})->UseRealTime()->Unit(benchmark::kMillisecond);
+// Threads, days. The times are wall times of the traced run (TraceCost) or of the run at
+// many threads (Scaling).
+BENCHMARK(TraceCost)->Args({1, 2000})->Args({8, 8000})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Threads, days per thread, traced.
+BENCHMARK(Scaling)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
