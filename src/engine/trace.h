@@ -21,8 +21,8 @@ void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const 
                     const TMinuteReport& minute);
 
 // The numbers of one row as a tick leaves them, so that the row can be written out later,
-// on another thread.
-struct TTraceRow {
+// on another thread. Aligned so that a row can be stored in 16-byte parts.
+struct alignas(16) TTraceRow {
     uint32_t Replication = 0;
     int32_t Tick = 0;
     int32_t Hour = 0;

@@ -3,6 +3,10 @@
 
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "random_source.h"
 #include "simulation.h"
 #include "trace.h"
@@ -31,6 +35,27 @@ TDayFigures RunDayWith(const TSimParams& params, const TDaySchedule& schedule, u
     return day;
 }
 
+// The rows are read by another thread, on another processor, which still holds the last
+// day's rows in its cache: plain stores into them would wait on that processor for every
+// line (a quarter more time for a day). Streaming stores go to memory without asking.
+void StreamRow(TTraceRow* to, const TTraceRow& row) {
+#if defined(__SSE2__)
+    static_assert(sizeof(TTraceRow) % sizeof(__m128i) == 0 && alignof(TTraceRow) >= alignof(__m128i));
+    auto* const out = reinterpret_cast<__m128i*>(to);
+    const auto* const in = reinterpret_cast<const __m128i*>(&row);
+    for (size_t k = 0; k < sizeof(TTraceRow) / sizeof(__m128i); ++k) _mm_stream_si128(out + k, _mm_loadu_si128(in + k));
+#else
+    *to = row;
+#endif
+}
+
+// Streaming stores are not ordered with later ones: all of them land before the rows are handed on.
+void FinishStreaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
@@ -46,12 +71,14 @@ TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint3
 
 TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
                          std::vector<TTraceRow>& rows, TSimState* scratch) {
-    rows.clear();
-    rows.reserve(static_cast<size_t>(TicksPerDay));
-    return RunDayWith(params, schedule, seed, scratch,
-                      [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
-                          rows.push_back(TraceRowOf(replication, tick, state, minute));
-                      });
+    rows.resize(static_cast<size_t>(TicksPerDay));  // once per vector: later days overwrite
+    TTraceRow* const to = rows.data();
+    const TDayFigures day = RunDayWith(params, schedule, seed, scratch,
+                                       [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
+                                           StreamRow(to + (tick - 1), TraceRowOf(replication, tick, state, minute));
+                                       });
+    FinishStreaming();
+    return day;
 }
 
 TDayValues DayValues(const TDayFigures& day, bool withHours) {

@@ -29,8 +29,8 @@ struct TDayFigures {
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed,
                    uint32_t replication, std::string* trace, TSimState* scratch = nullptr, uint64_t point = 0);
 
-// The same day with its trace kept as numbers, one row per tick, in `rows` (emptied first), to
-// be written out later with AppendTraceRows.
+// The same day with its trace kept as numbers, one row per tick, in `rows` (made 1440 rows
+// long, each overwritten), to be written out later with AppendTraceRows, on any thread.
 TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
                          std::vector<TTraceRow>& rows, TSimState* scratch = nullptr);
 
