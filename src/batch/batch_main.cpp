@@ -324,11 +324,14 @@ public:
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
         std::vector<std::unique_ptr<TSimState>> scratch(Threads);
-        // Each worker has a thread writing its trace rows when there are processors for both;
-        // otherwise the workers write their own (handing days over costs more than it saves
-        // when the two would take turns on one processor).
+        // Threads writing the trace rows on the processors the workers leave, one a worker at
+        // most; without a spare processor the workers write their own (handing days over costs
+        // more than it saves when the two would take turns on one processor).
         std::optional<TTraceFormatter> formatter;
-        if (Outputs[0].Wanted()) formatter.emplace(ProcessorsHere() >= 2 * Threads ? Threads : 0);
+        if (Outputs[0].Wanted()) {
+            const unsigned processors = ProcessorsHere();
+            formatter.emplace(processors > Threads ? std::min(Threads, processors - Threads) : 0);
+        }
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;

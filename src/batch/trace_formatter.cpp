@@ -2,13 +2,26 @@
 #include "trace_formatter.h"
 
 #include <algorithm>
+#include <chrono>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 void WriteOut(TTraceDay& day) {
     day.Text.clear();
     AppendTraceRows(day.Text, day.Rows, day.Point);
-    day.Rows.clear();
+}
+
+// How long a thread that has written its day waits awake for the next.
+constexpr std::chrono::microseconds SpinTime{2000};
+
+void SpinPause() {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
 }
 
 }  // namespace
@@ -30,6 +43,7 @@ void TTraceFormatter::Stop() {
         std::lock_guard guard(Lock);
         Stopping = true;
         Queue.clear();
+        Pending.store(0, std::memory_order_relaxed);
     }
     DayGiven.notify_all();
     for (std::thread& t : Threads) t.join();
@@ -40,8 +54,11 @@ void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
     bool queued = false;
     {
         std::lock_guard guard(Lock);
-        if (Free > Queue.size()) {
+        // One day waiting per thread keeps every thread busy while its next day is made;
+        // beyond that the threads are behind, and the giver writes the day itself.
+        if (Queue.size() < Threads.size()) {
             Queue.push_back(day);
+            Pending.store(Queue.size(), std::memory_order_relaxed);
             day->Done = false;
             day->Failure = nullptr;
             queued = true;
@@ -61,6 +78,7 @@ const std::string& TTraceFormatter::Wait(TTraceDay& day) {
     if (queued != Queue.end()) {
         const std::shared_ptr<TTraceDay> keep = *queued;
         Queue.erase(queued);
+        Pending.store(Queue.size(), std::memory_order_relaxed);
         guard.unlock();
         try {
             WriteOut(day);
@@ -81,12 +99,22 @@ const std::string& TTraceFormatter::Wait(TTraceDay& day) {
 void TTraceFormatter::Run() {
     std::unique_lock guard(Lock);
     for (;;) {
-        ++Free;
+        if (Queue.empty() && !Stopping) {
+            // Days come every few hundred microseconds: waiting for the next one awake spares
+            // the giver a wake-up call into the kernel for each (a few percent of a day).
+            guard.unlock();
+            const auto until = std::chrono::steady_clock::now() + SpinTime;
+            do
+                for (int k = 0; k < 64 && Pending.load(std::memory_order_relaxed) == 0; ++k) SpinPause();
+            while (Pending.load(std::memory_order_relaxed) == 0 && !Stopping.load(std::memory_order_relaxed) &&
+                   std::chrono::steady_clock::now() < until);
+            guard.lock();
+        }
         DayGiven.wait(guard, [&] { return Stopping || !Queue.empty(); });
-        --Free;
         if (Queue.empty()) return;  // stopping
         const std::shared_ptr<TTraceDay> day = std::move(Queue.front());
         Queue.pop_front();
+        Pending.store(Queue.size(), std::memory_order_relaxed);
         guard.unlock();
         std::exception_ptr failure;
         try {

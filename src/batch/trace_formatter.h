@@ -2,10 +2,11 @@
 #pragma once
 // Days' trace rows written as text on threads of their own, so that a worker goes on to its
 // next day while the rows of the last one are being written: with one worker, the trace then
-// costs it little more than keeping the rows' numbers. A day that finds no thread free is
-// written by the worker that gives it, so where the processors are all busy simulating, the
-// trace costs what writing it in place costs, with no thread waiting for another.
+// costs it little more than keeping the rows' numbers. A day that finds as many days waiting
+// as there are threads is written by the worker that gives it, so where the threads cannot
+// keep up, the trace costs what writing it in place costs, with no worker waiting for them.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -39,7 +40,7 @@ public:
     TTraceFormatter(const TTraceFormatter&) = delete;
     TTraceFormatter& operator=(const TTraceFormatter&) = delete;
 
-    // Its text is made from its rows (and its rows are emptied): by a free thread, or here
+    // Its text is made from its rows (kept for the day's next use): by a free thread, or here
     // and now when none is free (then a failure is thrown here).
     void Give(const std::shared_ptr<TTraceDay>& day);
     // Waits until the day is done (writing it here if no thread has begun it) and returns its
@@ -54,7 +55,7 @@ private:
     std::condition_variable DayGiven;
     std::condition_variable DayDone;
     std::deque<std::shared_ptr<TTraceDay>> Queue;
-    bool Stopping = false;
-    size_t Free = 0;  // threads waiting for a day
+    std::atomic<bool> Stopping = false;
+    std::atomic<size_t> Pending = 0;  // the queue's length, for threads waiting awake
     std::vector<std::thread> Threads;
 };
