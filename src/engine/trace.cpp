@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "trace.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "decimal_text.h"
@@ -57,10 +60,20 @@ TTraceRow TraceRowOf(uint32_t replication, int32_t tick, const TSimState& state,
     return r;
 }
 
-void AppendTraceRow(std::string& out, const TTraceRow& r) {
-    // The row is made in a buffer of its own and appended whole: one copy, not one per field.
-    char row[RowRoom];
-    char* p = row;
+namespace {
+
+// The last average time written and its text: it stays the same until a vehicle leaves,
+// in about a third of the rows of a day.
+struct TLastText {
+    bool Held = false;
+    uint64_t Bits = 0;
+    char Text[32] = {};
+    size_t Length = 0;
+};
+
+// Writes the row, ending in LF, at `p`, which has RowRoom bytes of room; returns its end.
+// With `last`, the room beyond each field must be bytes that may be read.
+char* WriteRow(char* p, const TTraceRow& r, TLastText* last) {
     p = Field(p, r.Replication, ',');
     p = Field(p, r.Tick, ',');
     p = Field(p, r.Hour, ',');
@@ -74,22 +87,50 @@ void AppendTraceRow(std::string& out, const TTraceRow& r) {
     p = Field(p, r.CrossingActive, ',');
     p = Field(p, r.TotalVehicles, ',');
     p = Field(p, r.MaxTime, ',');
-    p = Field(p, r.AvgTime, ',');
+    if (last && last->Held && std::bit_cast<uint64_t>(r.AvgTime) == last->Bits) {
+        std::memcpy(p, last->Text, sizeof last->Text);
+        p += last->Length;
+    } else {
+        char* const start = p;
+        p = Field(p, r.AvgTime, ',');
+        if (last) {
+            last->Held = true;
+            last->Bits = std::bit_cast<uint64_t>(r.AvgTime);
+            last->Length = static_cast<size_t>(p - start);
+            std::memcpy(last->Text, start, sizeof last->Text);
+        }
+    }
     p = Field(p, r.MaxVehicles, ',');
     p = Field(p, r.AvgVehicles, ',');
     p = Field(p, r.MaxLength, ',');
     p = Field(p, r.AvgLength, ',');
     p = Field(p, r.PositionSum, ',');
-    p = Field(p, r.TurnedAway, '\n');
-    out.append(row, static_cast<size_t>(p - row));
+    return Field(p, r.TurnedAway, '\n');
+}
+
+}  // namespace
+
+void AppendTraceRow(std::string& out, const TTraceRow& r) {
+    // The row is made in a buffer of its own and appended whole: one copy, not one per field.
+    char row[RowRoom];
+    out.append(row, static_cast<size_t>(WriteRow(row, r, nullptr) - row));
 }
 
 void AppendTraceRows(std::string& out, const std::vector<TTraceRow>& rows, uint64_t point) {
-    const std::string pointColumn = point ? std::to_string(point) + "," : std::string();
+    char pointColumn[24];
+    const size_t pointLength = point ? static_cast<size_t>(Field(pointColumn, point, ',') - pointColumn) : 0;
+    // The rows are written straight into the text, which grows ahead of them (zeros, so
+    // that the bytes beyond a row may be read).
+    const size_t rowRoom = pointLength + RowRoom;
+    size_t used = out.size();
+    TLastText last;
     for (const TTraceRow& row : rows) {
-        out += pointColumn;
-        AppendTraceRow(out, row);
+        if (out.size() - used < rowRoom) out.resize(used + std::max(rowRoom, (rows.size() + 1) * 128));
+        char* p = out.data() + used;
+        std::memcpy(p, pointColumn, pointLength);
+        used = static_cast<size_t>(WriteRow(p + pointLength, row, &last) - out.data());
     }
+    out.resize(used);
 }
 
 void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state,
