@@ -324,13 +324,16 @@ public:
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
         std::vector<std::unique_ptr<TSimState>> scratch(Threads);
-        // Threads writing the trace rows on the processors the workers leave, one a worker at
-        // most; without a spare processor the workers write their own (handing days over costs
-        // more than it saves when the two would take turns on one processor).
+        // Threads writing the trace rows on the processors the workers and this thread leave,
+        // one a worker at most; without a spare processor the workers write their own
+        // (handing days over costs more than it saves when threads take turns on a processor).
         std::optional<TTraceFormatter> formatter;
+        unsigned helpers = 0;
         if (Outputs[0].Wanted()) {
             const unsigned processors = ProcessorsHere();
-            formatter.emplace(processors > Threads ? std::min(Threads, processors - Threads) : 0);
+            const unsigned spare = processors > Threads + 1 ? processors - Threads - 1 : 0;
+            helpers = std::min(Threads, spare);
+            formatter.emplace(helpers, helpers < spare);
         }
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
@@ -372,10 +375,12 @@ public:
             if (showProgress) progress.Show(pair - Pairs.First + 1, point);
             return true;
         };
-        // With a trace, room for a few days a worker (a day's rows and text are some 300 kB), and
-        // at least 32, so that a day whose rows wait for a processor holds nobody up.
-        const uint64_t window = Outputs[0].Wanted() ? std::max<uint64_t>(uint64_t{Threads} * 4, 32)
-                                                    : uint64_t{Threads} * 64;
+        // With a trace, room for a few days a worker (a day's rows and text are some 350 kB), and
+        // at least 32, so that a day whose rows wait for a processor holds nobody up; 16 a worker
+        // where other threads write the rows, as a day may then wait milliseconds for the thread
+        // writing it to get a processor again (measured: 8 threads, 50 MB, half the time of 4).
+        const uint64_t window = !Outputs[0].Wanted() ? uint64_t{Threads} * 64
+                                                     : std::max<uint64_t>(uint64_t{Threads} * (helpers ? 16 : 4), 32);
         try {
             const TSweepProgress done =
                 RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);

@@ -7,12 +7,12 @@
 // keep up, the trace costs what writing it in place costs, with no worker waiting for them.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,21 +27,23 @@ struct TTraceDay {
 
 private:
     friend class TTraceFormatter;
-    bool Done = true;
+    std::atomic<uint32_t> Done = 1;  // waited on by the owner, without a lock
     std::exception_ptr Failure;
 };
 
 class TTraceFormatter {
 public:
-    // Starts `threads` threads (none: every day is written by its giver).
-    explicit TTraceFormatter(unsigned threads);
+    // Starts `threads` threads (none: every day is written by its giver). `waitAwake`: the
+    // threads wait for the next day awake for a while before they sleep (only where there
+    // are processors to spare, as a waiting thread keeps its processor).
+    explicit TTraceFormatter(unsigned threads, bool waitAwake = false);
     // Days not begun are dropped; those under way are finished, as their owners may be gone.
     ~TTraceFormatter();
     TTraceFormatter(const TTraceFormatter&) = delete;
     TTraceFormatter& operator=(const TTraceFormatter&) = delete;
 
-    // Its text is made from its rows (kept for the day's next use): by a free thread, or here
-    // and now when none is free (then a failure is thrown here).
+    // Its text is made from its rows (kept for the day's next use): by a thread, when fewer
+    // days wait than there are threads, or else here and now (then a failure is thrown here).
     void Give(const std::shared_ptr<TTraceDay>& day);
     // Waits until the day is done (writing it here if no thread has begun it) and returns its
     // text; a failure in making it (out of memory) is thrown here.
@@ -51,11 +53,14 @@ private:
     void Run();
     void Stop();
 
-    std::mutex Lock;
-    std::condition_variable DayGiven;
-    std::condition_variable DayDone;
+    // Condition variables shared by many threads made the givers wait in their wake-up calls
+    // (glibc's), for as long as a day takes at times: a count of days given and a flag on
+    // each day instead.
+    std::mutex Lock;  // guards Queue
+    std::counting_semaphore<> Given{0};  // at least the queue's length; one more a thread when stopping
     std::deque<std::shared_ptr<TTraceDay>> Queue;
-    std::atomic<bool> Stopping = false;
     std::atomic<size_t> Pending = 0;  // the queue's length, for threads waiting awake
+    std::atomic<bool> Stopping = false;
+    const bool WaitAwake;
     std::vector<std::thread> Threads;
 };

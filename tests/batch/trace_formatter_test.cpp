@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "trace_formatter.h"
@@ -23,8 +24,8 @@ std::vector<TTraceRow> SomeRows(std::mt19937& random, int count) {
 }
 
 TEST(TraceFormatter, EveryDaysTextIsWhatItsRowsWriteInTheOrderWaited) {
-    for (const unsigned threads : {0u, 1u, 3u}) {
-        TTraceFormatter formatter(threads);
+    for (const auto& [threads, awake] : {std::pair{0u, false}, {1u, false}, {1u, true}, {3u, false}, {3u, true}}) {
+        TTraceFormatter formatter(threads, awake);
         std::mt19937 random(threads);
         // Days given again once done, as the batch runner reuses them.
         std::vector<std::shared_ptr<TTraceDay>> days;
@@ -39,7 +40,7 @@ TEST(TraceFormatter, EveryDaysTextIsWhatItsRowsWriteInTheOrderWaited) {
                 formatter.Give(days[k]);
             }
             for (size_t k = 0; k < days.size(); ++k)
-                EXPECT_EQ(formatter.Wait(*days[k]), expected[k]) << threads << " threads, round " << round;
+                EXPECT_EQ(formatter.Wait(*days[k]), expected[k]) << threads << " threads, awake " << awake << ", round " << round;
         }
     }
 }
