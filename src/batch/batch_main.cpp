@@ -348,7 +348,8 @@ public:
             if (formatter) {
                 if (!result.Trace) result.Trace = std::make_shared<TTraceDay>();
                 result.Trace->Point = varied ? point : 0;
-                day = RunTracedDay(p.Params, p.Schedule, seed, r, result.Trace->Rows, scratch[worker].get());
+                day = RunTracedDay(p.Params, p.Schedule, seed, r, result.Trace->Rows, scratch[worker].get(),
+                                   helpers ? TRowReader::AnotherThread : TRowReader::ThisThread);
                 formatter->Give(result.Trace);
             } else {
                 day = RunDay(p.Params, p.Schedule, seed, r, nullptr, scratch[worker].get());

@@ -35,9 +35,10 @@ TDayFigures RunDayWith(const TSimParams& params, const TDaySchedule& schedule, u
     return day;
 }
 
-// The rows are read by another thread, on another processor, which still holds the last
-// day's rows in its cache: plain stores into them would wait on that processor for every
-// line (a quarter more time for a day). Streaming stores go to memory without asking.
+// Rows for another thread, on another processor, which still holds the last day's rows in
+// its cache: plain stores into them would wait on that processor for every line (a quarter
+// more time for a day). Streaming stores go to memory without asking; rows this thread reads
+// itself are better left in its cache.
 void StreamRow(TTraceRow* to, const TTraceRow& row) {
 #if defined(__SSE2__)
     static_assert(sizeof(TTraceRow) % sizeof(__m128i) == 0 && alignof(TTraceRow) >= alignof(__m128i));
@@ -70,9 +71,14 @@ TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint3
 }
 
 TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
-                         std::vector<TTraceRow>& rows, TSimState* scratch) {
+                         std::vector<TTraceRow>& rows, TSimState* scratch, TRowReader reader) {
     rows.resize(static_cast<size_t>(TicksPerDay));  // once per vector: later days overwrite
     TTraceRow* const to = rows.data();
+    if (reader == TRowReader::ThisThread)
+        return RunDayWith(params, schedule, seed, scratch,
+                          [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
+                              to[tick - 1] = TraceRowOf(replication, tick, state, minute);
+                          });
     const TDayFigures day = RunDayWith(params, schedule, seed, scratch,
                                        [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
                                            StreamRow(to + (tick - 1), TraceRowOf(replication, tick, state, minute));
