@@ -39,13 +39,13 @@ TTraceFormatter::TTraceFormatter(unsigned threads, bool waitAwake) : WaitAwake(w
 TTraceFormatter::~TTraceFormatter() { Stop(); }
 
 void TTraceFormatter::Stop() {
-    Stopping = true;
     {
         std::lock_guard guard(Lock);
+        Stopping = true;
         Queue.clear();
         Pending.store(0, std::memory_order_relaxed);
     }
-    Given.release(static_cast<std::ptrdiff_t>(Threads.size()));
+    DayGiven.notify_all();
     for (std::thread& t : Threads) t.join();
     Threads.clear();
 }
@@ -58,70 +58,73 @@ void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
         // One day waiting per thread keeps every thread busy while its next day is made;
         // beyond that the threads are behind, and the giver writes the day itself.
         if (Queue.size() < Threads.size()) {
-            day->Done.store(0, std::memory_order_relaxed);
             Queue.push_back(day);
             Pending.store(Queue.size(), std::memory_order_relaxed);
+            day->Done = false;
             queued = true;
         }
     }
     if (queued)
-        Given.release();
+        DayGiven.notify_one();
     else
         WriteOut(*day);
 }
 
 const std::string& TTraceFormatter::Wait(TTraceDay& day) {
+    std::unique_lock guard(Lock);
     // A day no thread has begun yet is written here rather than waited for: a thread woken
     // for it may not get a processor soon on a busy machine.
-    std::shared_ptr<TTraceDay> mine;
-    {
-        std::lock_guard guard(Lock);
-        const auto queued = std::find_if(Queue.begin(), Queue.end(), [&](const auto& d) { return d.get() == &day; });
-        if (queued != Queue.end()) {
-            mine = std::move(*queued);
-            Queue.erase(queued);
-            Pending.store(Queue.size(), std::memory_order_relaxed);
+    const auto queued = std::find_if(Queue.begin(), Queue.end(), [&](const auto& d) { return d.get() == &day; });
+    if (queued != Queue.end()) {
+        const std::shared_ptr<TTraceDay> keep = *queued;
+        Queue.erase(queued);
+        Pending.store(Queue.size(), std::memory_order_relaxed);
+        guard.unlock();
+        try {
+            WriteOut(day);
+        } catch (...) {
+            guard.lock();
+            day.Done = true;
+            throw;
         }
-    }
-    if (mine) {
-        day.Done.store(1, std::memory_order_relaxed);  // a failure is thrown from here
-        WriteOut(day);
+        guard.lock();
+        day.Done = true;
         return day.Text;
     }
-    day.Done.wait(0, std::memory_order_acquire);
+    DayDone.wait(guard, [&] { return day.Done; });
     if (day.Failure) std::rethrow_exception(day.Failure);
     return day.Text;
 }
 
 void TTraceFormatter::Run() {
+    std::unique_lock guard(Lock);
     for (;;) {
-        if (WaitAwake && Pending.load(std::memory_order_relaxed) == 0) {
+        if (WaitAwake && Queue.empty() && !Stopping) {
             // Days come every few hundred microseconds: waiting for the next one awake spares
             // the giver a wake-up call into the kernel for each (a few percent of a day).
+            guard.unlock();
             const auto until = std::chrono::steady_clock::now() + SpinTime;
             do
                 for (int k = 0; k < 64 && Pending.load(std::memory_order_relaxed) == 0; ++k) SpinPause();
             while (Pending.load(std::memory_order_relaxed) == 0 && !Stopping.load(std::memory_order_relaxed) &&
                    std::chrono::steady_clock::now() < until);
+            guard.lock();
         }
-        Given.acquire();
-        if (Stopping) return;
-        std::shared_ptr<TTraceDay> day;
-        {
-            std::lock_guard guard(Lock);
-            if (Queue.empty()) continue;  // its owner took it
-            day = std::move(Queue.front());
-            Queue.pop_front();
-            Pending.store(Queue.size(), std::memory_order_relaxed);
-        }
+        DayGiven.wait(guard, [&] { return Stopping || !Queue.empty(); });
+        if (Queue.empty()) return;  // stopping
+        const std::shared_ptr<TTraceDay> day = std::move(Queue.front());
+        Queue.pop_front();
+        Pending.store(Queue.size(), std::memory_order_relaxed);
+        guard.unlock();
         std::exception_ptr failure;
         try {
             WriteOut(*day);
         } catch (...) {
             failure = std::current_exception();
         }
+        guard.lock();
         day->Failure = failure;
-        day->Done.store(1, std::memory_order_release);
-        day->Done.notify_all();
+        day->Done = true;
+        DayDone.notify_all();
     }
 }

@@ -7,12 +7,12 @@
 // keep up, the trace costs what writing it in place costs, with no worker waiting for them.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,7 +27,7 @@ struct TTraceDay {
 
 private:
     friend class TTraceFormatter;
-    std::atomic<uint32_t> Done = 1;  // waited on by the owner, without a lock
+    bool Done = true;
     std::exception_ptr Failure;
 };
 
@@ -53,14 +53,12 @@ private:
     void Run();
     void Stop();
 
-    // Condition variables shared by many threads made the givers wait in their wake-up calls
-    // (glibc's), for as long as a day takes at times: a count of days given and a flag on
-    // each day instead.
-    std::mutex Lock;  // guards Queue
-    std::counting_semaphore<> Given{0};  // at least the queue's length; one more a thread when stopping
+    std::mutex Lock;
+    std::condition_variable DayGiven;
+    std::condition_variable DayDone;
     std::deque<std::shared_ptr<TTraceDay>> Queue;
-    std::atomic<size_t> Pending = 0;  // the queue's length, for threads waiting awake
     std::atomic<bool> Stopping = false;
     const bool WaitAwake;
+    std::atomic<size_t> Pending = 0;  // the queue's length, for threads waiting awake
     std::vector<std::thread> Threads;
 };

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,47 @@ TEST(TraceFormatter, ClosesWithDaysNobodyWaitsFor) {
         auto day = std::make_shared<TTraceDay>();
         day->Rows = SomeRows(random, 1440);
         formatter.Give(std::move(day));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TraceFormatter, StartsAndStopsWithDaysInEveryStateWithoutHanging) {
+    // Formatters made and closed many times with days queued, under way, waited for and
+    // never waited for: a lost wake-up leaves a thread asleep and the close hangs.
+    std::mt19937 random(17);
+    for (int round = 0; round < 400; ++round) {
+        TTraceFormatter formatter(1 + round % 4, round % 2 == 0);
+        std::vector<std::shared_ptr<TTraceDay>> days;
+        for (int k = 0; k < 6; ++k) {
+            days.push_back(std::make_shared<TTraceDay>());
+            days.back()->Rows = SomeRows(random, static_cast<int>(random() % 3));
+            formatter.Give(days.back());
+        }
+        for (int k = 0; k < round % 7; ++k) formatter.Wait(*days[static_cast<size_t>(k) % days.size()]);
+    }
+    // Several givers at once, as the batch runner's workers are.
+    for (int round = 0; round < 40; ++round) {
+        TTraceFormatter formatter(4, round % 2 == 0);
+        std::vector<std::thread> givers;
+        for (int g = 0; g < 3; ++g)
+            givers.emplace_back([&formatter, g, round] {
+                std::mt19937 own(static_cast<unsigned>(round * 3 + g));
+                const std::vector<std::shared_ptr<TTraceDay>> days = {std::make_shared<TTraceDay>(),
+                                                                      std::make_shared<TTraceDay>()};
+                for (int k = 0; k < 300; ++k) {
+                    TTraceDay& day = *days[static_cast<size_t>(k % 2)];
+                    day.Rows = SomeRows(own, static_cast<int>(own() % 3));
+                    formatter.Give(days[static_cast<size_t>(k % 2)]);
+                    if (k % 2) {
+                        formatter.Wait(*days[0]);
+                        formatter.Wait(*days[1]);
+                    }
+                }
+            });
+        for (std::thread& t : givers) t.join();
     }
 }
 
