@@ -327,11 +327,14 @@ public:
         // Threads writing the trace rows on the processors the workers and this thread leave,
         // one a worker at most; without a spare processor the workers write their own
         // (handing days over costs more than it saves when threads take turns on a processor).
+        // This thread hands every worker's days over in order: with one worker it is idle
+        // nearly all the time, with several it needs a processor (without, a run stalled).
         std::optional<TTraceFormatter> formatter;
         unsigned helpers = 0;
         if (Outputs[0].Wanted()) {
             const unsigned processors = ProcessorsHere();
-            const unsigned spare = processors > Threads + 1 ? processors - Threads - 1 : 0;
+            const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
+            const unsigned spare = processors > taken ? processors - taken : 0;
             helpers = std::min(Threads, spare);
             formatter.emplace(helpers, helpers < spare);
         }
