@@ -329,13 +329,16 @@ public:
         // (handing days over costs more than it saves when threads take turns on a processor).
         // This thread hands every worker's days over in order: with one worker it is idle
         // nearly all the time, with several it needs a processor (without, a run stalled).
+        // Of two or more spare processors one is left free: with every processor busy, the
+        // host of a virtual machine takes processors away, and a day held up holds up all
+        // (8 workers on 15 processors: a third less time in busy minutes, the same in quiet).
         std::optional<TTraceFormatter> formatter;
         unsigned helpers = 0;
         if (Outputs[0].Wanted()) {
             const unsigned processors = ProcessorsHere();
             const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
             const unsigned spare = processors > taken ? processors - taken : 0;
-            helpers = std::min(Threads, spare);
+            helpers = std::min(Threads, spare > 1 ? spare - 1 : spare);
             formatter.emplace(helpers, helpers < spare);
         }
 
@@ -362,14 +365,13 @@ public:
             if (Outputs[2].Wanted()) AppendHourRows(result.Hours, point, p.Values, r, result.Values.Hourly);
         };
         std::string row;
-        const std::string noTrace;
         const auto sink = [&](uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
             const auto r = static_cast<uint32_t>(pair % replications);
-            const std::string* trace = formatter && result.Trace ? &formatter->Wait(*result.Trace) : &noTrace;
-            const std::string* rows[] = {trace, &result.Days, &result.Hours};
+            const std::string_view rows[] = {formatter && result.Trace ? formatter->Wait(*result.Trace) : "",
+                                             result.Days, result.Hours};
             for (size_t i = 0; i < 3; ++i)
-                if (Outputs[i].Wanted() && !Outputs[i].File.Write(*rows[i])) return false;
+                if (Outputs[i].Wanted() && !Outputs[i].File.Write(rows[i])) return false;
             if (Partial) {
                 row.clear();
                 Partial->AppendRow(row, point, r, result.Values);

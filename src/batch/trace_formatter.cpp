@@ -10,10 +10,6 @@
 
 namespace {
 
-void WriteOut(TTraceDay& day) {
-    day.Text.clear();
-    AppendTraceRows(day.Text, day.Rows, day.Point);
-}
 
 // How long a thread that has written its day waits awake for the next.
 constexpr std::chrono::microseconds SpinTime{2000};
@@ -25,6 +21,10 @@ void SpinPause() {
 }
 
 }  // namespace
+
+void TTraceFormatter::WriteOut(TTraceDay& day) {
+    day.TextLength = WriteTraceRows(day.Text, 0, day.Rows, day.Point);
+}
 
 TTraceFormatter::TTraceFormatter(unsigned threads, bool waitAwake) : WaitAwake(waitAwake) {
     Threads.reserve(threads);
@@ -70,7 +70,7 @@ void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
         WriteOut(*day);
 }
 
-const std::string& TTraceFormatter::Wait(TTraceDay& day) {
+std::string_view TTraceFormatter::Wait(TTraceDay& day) {
     std::unique_lock guard(Lock);
     // A day no thread has begun yet is written here rather than waited for: a thread woken
     // for it may not get a processor soon on a busy machine.
@@ -89,11 +89,11 @@ const std::string& TTraceFormatter::Wait(TTraceDay& day) {
         }
         guard.lock();
         day.Done = true;
-        return day.Text;
+        return {day.Text.data(), day.TextLength};
     }
     DayDone.wait(guard, [&] { return day.Done; });
     if (day.Failure) std::rethrow_exception(day.Failure);
-    return day.Text;
+    return {day.Text.data(), day.TextLength};
 }
 
 void TTraceFormatter::Run() {

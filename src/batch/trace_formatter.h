@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -23,10 +24,11 @@
 struct TTraceDay {
     uint64_t Point = 0;  // the rows' point column; none when 0
     std::vector<TTraceRow> Rows;
-    std::string Text;
 
 private:
     friend class TTraceFormatter;
+    std::string Text;  // the text is its first TextLength bytes; the rest is room kept for the next
+    size_t TextLength = 0;
     bool Done = true;
     std::exception_ptr Failure;
 };
@@ -47,9 +49,10 @@ public:
     void Give(const std::shared_ptr<TTraceDay>& day);
     // Waits until the day is done (writing it here if no thread has begun it) and returns its
     // text; a failure in making it (out of memory) is thrown here.
-    const std::string& Wait(TTraceDay& day);
+    std::string_view Wait(TTraceDay& day);
 
 private:
+    static void WriteOut(TTraceDay& day);
     void Run();
     void Stop();
 

@@ -116,21 +116,25 @@ void AppendTraceRow(std::string& out, const TTraceRow& r) {
     out.append(row, static_cast<size_t>(WriteRow(row, r, nullptr) - row));
 }
 
-void AppendTraceRows(std::string& out, const std::vector<TTraceRow>& rows, uint64_t point) {
+size_t WriteTraceRows(std::string& text, size_t at, const std::vector<TTraceRow>& rows, uint64_t point) {
     char pointColumn[24];
     const size_t pointLength = point ? static_cast<size_t>(Field(pointColumn, point, ',') - pointColumn) : 0;
-    // The rows are written straight into the text, which grows ahead of them (zeros, so
-    // that the bytes beyond a row may be read).
+    // The rows are written straight into the text, which grows ahead of them: every byte
+    // beyond a row is one that may be read (zeros where it grew, or earlier text).
     const size_t rowRoom = pointLength + RowRoom;
-    size_t used = out.size();
+    size_t used = at;
     TLastText last;
     for (const TTraceRow& row : rows) {
-        if (out.size() - used < rowRoom) out.resize(used + std::max(rowRoom, (rows.size() + 1) * 128));
-        char* p = out.data() + used;
+        if (text.size() - used < rowRoom) text.resize(used + std::max(rowRoom, (rows.size() + 1) * 128));
+        char* p = text.data() + used;
         std::memcpy(p, pointColumn, pointLength);
-        used = static_cast<size_t>(WriteRow(p + pointLength, row, &last) - out.data());
+        used = static_cast<size_t>(WriteRow(p + pointLength, row, &last) - text.data());
     }
-    out.resize(used);
+    return used;
+}
+
+void AppendTraceRows(std::string& out, const std::vector<TTraceRow>& rows, uint64_t point) {
+    out.resize(WriteTraceRows(out, out.size(), rows, point));
 }
 
 void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state,
