@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "batch_main.h"
 #include "bench_scenarios.h"
@@ -113,6 +115,37 @@ void Scaling(benchmark::State& st) {
            });
 }
 
+// What the machine itself gives many threads, with nothing shared: `threads` threads, each
+// with a state of its own, run the same days as one thread alone, in turn with it
+// ("independent_scaling", as "scaling" above). Below 1 where busy processors slow each other
+// (clocks, a shared host): no runner scales beyond it.
+void IndependentScaling(benchmark::State& st) {
+    const auto threads = static_cast<unsigned>(st.range(0));
+    const int64_t days = st.range(1);
+    const TSimParams params;
+    const TDaySchedule schedule = ExampleSchedule();
+    const auto runDays = [&] {
+        const auto scratch = std::make_unique<TSimState>();  // too large for a thread's stack
+        for (int64_t d = 0; d < days; ++d)
+            benchmark::DoNotOptimize(RunDay(params, schedule, static_cast<uint32_t>(d + 1), 0, nullptr, scratch.get()));
+    };
+    const auto wall = [&](unsigned count) {
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < count; ++t) pool.emplace_back(runDays);
+        for (std::thread& t : pool) t.join();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> one;
+    std::vector<double> many;
+    for (auto _ : st) {
+        one.push_back(wall(1));
+        many.push_back(wall(threads));
+        st.SetIterationTime(many.back());
+    }
+    st.counters["independent_scaling"] = Median(one) / Median(many);
+}
+
 void Command(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, false); }
 
 // The same with the trace to /dev/null: at 1 thread against Command's, what the trace costs.
@@ -139,3 +172,6 @@ BENCHMARK_CAPTURE(CommandTraced, example, BENCH_EXAMPLE)
 BENCHMARK(TraceCost)->Args({1, 2000})->Args({8, 8000})->UseManualTime()->Unit(benchmark::kMillisecond);
 // Threads, days per thread, traced.
 BENCHMARK(Scaling)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Threads, days per thread: as many as the workers at 8, and as the processors a traced run
+// at 8 keeps busy on a machine of 15 (its workers, the formatting threads, the main thread).
+BENCHMARK(IndependentScaling)->Args({8, 1000})->Args({14, 1000})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -20,6 +20,15 @@ void SpinPause() {
 #endif
 }
 
+// Waits awake until `ready()` or for SpinTime.
+template <class TReady>
+void SpinUntil(TReady&& ready) {
+    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    do
+        for (int k = 0; k < 64 && !ready(); ++k) SpinPause();
+    while (!ready() && std::chrono::steady_clock::now() < until);
+}
+
 }  // namespace
 
 void TTraceFormatter::WriteOut(TTraceDay& day) {
@@ -91,7 +100,14 @@ std::string_view TTraceFormatter::Wait(TTraceDay& day) {
         day.Done = true;
         return {day.Text.data(), day.TextLength};
     }
-    DayDone.wait(guard, [&] { return day.Done; });
+    if (WaitAwake && !day.Done) {
+        // Waking this thread would cost the thread that finishes the day a call into the
+        // kernel, and this one the time a busy host takes to give its processor back.
+        guard.unlock();
+        SpinUntil([&] { return day.Done.load(std::memory_order_acquire); });
+        guard.lock();
+    }
+    DayDone.wait(guard, [&] { return day.Done.load(std::memory_order_relaxed); });
     if (day.Failure) std::rethrow_exception(day.Failure);
     return {day.Text.data(), day.TextLength};
 }
@@ -103,11 +119,9 @@ void TTraceFormatter::Run() {
             // Days come every few hundred microseconds: waiting for the next one awake spares
             // the giver a wake-up call into the kernel for each (a few percent of a day).
             guard.unlock();
-            const auto until = std::chrono::steady_clock::now() + SpinTime;
-            do
-                for (int k = 0; k < 64 && Pending.load(std::memory_order_relaxed) == 0; ++k) SpinPause();
-            while (Pending.load(std::memory_order_relaxed) == 0 && !Stopping.load(std::memory_order_relaxed) &&
-                   std::chrono::steady_clock::now() < until);
+            SpinUntil([&] {
+                return Pending.load(std::memory_order_relaxed) != 0 || Stopping.load(std::memory_order_relaxed);
+            });
             guard.lock();
         }
         DayGiven.wait(guard, [&] { return Stopping || !Queue.empty(); });

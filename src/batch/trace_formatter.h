@@ -29,15 +29,15 @@ private:
     friend class TTraceFormatter;
     std::string Text;  // the text is its first TextLength bytes; the rest is room kept for the next
     size_t TextLength = 0;
-    bool Done = true;
+    std::atomic<bool> Done = true;  // set under the lock; read without it by a waiter awake
     std::exception_ptr Failure;
 };
 
 class TTraceFormatter {
 public:
     // Starts `threads` threads (none: every day is written by its giver). `waitAwake`: the
-    // threads wait for the next day awake for a while before they sleep (only where there
-    // are processors to spare, as a waiting thread keeps its processor).
+    // threads wait for the next day, and Wait for its day, awake for a while before they
+    // sleep (only where there are processors to spare, as a waiting thread keeps its processor).
     explicit TTraceFormatter(unsigned threads, bool waitAwake = false);
     // Days not begun are dropped; those under way are finished, as their owners may be gone.
     ~TTraceFormatter();
