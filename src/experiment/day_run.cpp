@@ -74,15 +74,20 @@ TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule,
                          std::vector<TTraceRow>& rows, TSimState* scratch, TRowReader reader) {
     rows.resize(static_cast<size_t>(TicksPerDay));  // once per vector: later days overwrite
     TTraceRow* const to = rows.data();
-    if (reader == TRowReader::ThisThread)
-        return RunDayWith(params, schedule, seed, scratch,
-                          [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
-                              to[tick - 1] = TraceRowOf(replication, tick, state, minute);
-                          });
-    const TDayFigures day = RunDayWith(params, schedule, seed, scratch,
-                                       [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
-                                           StreamRow(to + (tick - 1), TraceRowOf(replication, tick, state, minute));
-                                       });
+    // Each row is stored a tick after it is made: copied at once, the stores that made it
+    // would not yet have reached the cache, and every read of it would wait for them.
+    const auto runStoring = [&](auto&& store) {
+        TTraceRow made;
+        const TDayFigures day = RunDayWith(params, schedule, seed, scratch,
+                                           [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
+                                               if (tick > 1) store(to + (tick - 2), made);
+                                               made = TraceRowOf(replication, tick, state, minute);
+                                           });
+        store(to + (TicksPerDay - 1), made);
+        return day;
+    };
+    if (reader == TRowReader::ThisThread) return runStoring([](TTraceRow* at, const TTraceRow& row) { *at = row; });
+    const TDayFigures day = runStoring([](TTraceRow* at, const TTraceRow& row) { StreamRow(at, row); });
     FinishStreaming();
     return day;
 }
