@@ -62,18 +62,19 @@ TTraceRow TraceRowOf(uint32_t replication, int32_t tick, const TSimState& state,
 
 namespace {
 
-// The last average time written and its text: it stays the same until a vehicle leaves,
-// in about a third of the rows of a day.
+// The last average time written and where its text is in the text being written: it stays
+// the same until a vehicle leaves, in about a third of the rows of a day.
 struct TLastText {
     bool Held = false;
     uint64_t Bits = 0;
-    char Text[32] = {};
+    size_t At = 0;
     size_t Length = 0;
 };
 
 // Writes the row, ending in LF, at `p`, which has RowRoom bytes of room; returns its end.
-// With `last`, the room beyond each field must be bytes that may be read.
-char* WriteRow(char* p, const TTraceRow& r, TLastText* last) {
+// With `last`, `p` is in the text that starts at `text`, every earlier row is in it, and the
+// room beyond each field must be bytes that may be read.
+char* WriteRow(char* p, const TTraceRow& r, TLastText* last, char* text) {
     p = Field(p, r.Replication, ',');
     p = Field(p, r.Tick, ',');
     p = Field(p, r.Hour, ',');
@@ -88,17 +89,16 @@ char* WriteRow(char* p, const TTraceRow& r, TLastText* last) {
     p = Field(p, r.TotalVehicles, ',');
     p = Field(p, r.MaxTime, ',');
     if (last && last->Held && std::bit_cast<uint64_t>(r.AvgTime) == last->Bits) {
-        std::memcpy(p, last->Text, sizeof last->Text);
+        // Copied from an earlier row (a row is at least 40 bytes, so the two cannot meet), not
+        // from a copy made as it was written: reading bytes just stored waits for the stores.
+        static_assert(DecimalRoom >= 32);
+        std::memcpy(p, text + last->At, 32);
         p += last->Length;
     } else {
         char* const start = p;
         p = Field(p, r.AvgTime, ',');
-        if (last) {
-            last->Held = true;
-            last->Bits = std::bit_cast<uint64_t>(r.AvgTime);
-            last->Length = static_cast<size_t>(p - start);
-            std::memcpy(last->Text, start, sizeof last->Text);
-        }
+        if (last) *last = {true, std::bit_cast<uint64_t>(r.AvgTime), static_cast<size_t>(start - text),
+                           static_cast<size_t>(p - start)};
     }
     p = Field(p, r.MaxVehicles, ',');
     p = Field(p, r.AvgVehicles, ',');
@@ -113,7 +113,7 @@ char* WriteRow(char* p, const TTraceRow& r, TLastText* last) {
 void AppendTraceRow(std::string& out, const TTraceRow& r) {
     // The row is made in a buffer of its own and appended whole: one copy, not one per field.
     char row[RowRoom];
-    out.append(row, static_cast<size_t>(WriteRow(row, r, nullptr) - row));
+    out.append(row, static_cast<size_t>(WriteRow(row, r, nullptr, row) - row));
 }
 
 size_t WriteTraceRows(std::string& text, size_t at, const std::vector<TTraceRow>& rows, uint64_t point) {
@@ -128,7 +128,7 @@ size_t WriteTraceRows(std::string& text, size_t at, const std::vector<TTraceRow>
         if (text.size() - used < rowRoom) text.resize(used + std::max(rowRoom, (rows.size() + 1) * 128));
         char* p = text.data() + used;
         std::memcpy(p, pointColumn, pointLength);
-        used = static_cast<size_t>(WriteRow(p + pointLength, row, &last) - text.data());
+        used = static_cast<size_t>(WriteRow(p + pointLength, row, &last, text.data()) - text.data());
     }
     return used;
 }
