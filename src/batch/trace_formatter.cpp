@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // How long a thread that has written its day waits awake for the next.
 constexpr std::chrono::microseconds SpinTime{2000};
 
@@ -20,10 +19,9 @@ void SpinPause() {
 #endif
 }
 
-// Waits awake until `ready()` or for SpinTime.
+// Waits awake until `ready()` or until `until`.
 template <class TReady>
-void SpinUntil(TReady&& ready) {
-    const auto until = std::chrono::steady_clock::now() + SpinTime;
+void SpinUntil(TReady&& ready, std::chrono::steady_clock::time_point until) {
     do
         for (int k = 0; k < 64 && !ready(); ++k) SpinPause();
     while (!ready() && std::chrono::steady_clock::now() < until);
@@ -62,6 +60,7 @@ void TTraceFormatter::Stop() {
 void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
     day->Failure = nullptr;
     bool queued = false;
+    bool wake = false;
     {
         std::lock_guard guard(Lock);
         // One day waiting per thread keeps every thread busy while its next day is made;
@@ -71,11 +70,15 @@ void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
             Pending.store(Queue.size(), std::memory_order_relaxed);
             day->Done = false;
             queued = true;
+            // A thread waiting awake takes the day without being woken: waking a sleeping
+            // one costs the giver a call into the kernel, and on a busy virtual machine
+            // hundreds of microseconds of its processor (measured: a third of a worker's time).
+            wake = Queue.size() > Spinning;
         }
     }
-    if (queued)
+    if (wake)
         DayGiven.notify_one();
-    else
+    else if (!queued)
         WriteOut(*day);
 }
 
@@ -104,7 +107,7 @@ std::string_view TTraceFormatter::Wait(TTraceDay& day) {
         // Waking this thread would cost the thread that finishes the day a call into the
         // kernel, and this one the time a busy host takes to give its processor back.
         guard.unlock();
-        SpinUntil([&] { return day.Done.load(std::memory_order_acquire); });
+        SpinUntil([&] { return day.Done.load(std::memory_order_acquire); }, std::chrono::steady_clock::now() + SpinTime);
         guard.lock();
     }
     DayDone.wait(guard, [&] { return day.Done.load(std::memory_order_relaxed); });
@@ -116,13 +119,18 @@ void TTraceFormatter::Run() {
     std::unique_lock guard(Lock);
     for (;;) {
         if (WaitAwake && Queue.empty() && !Stopping) {
-            // Days come every few hundred microseconds: waiting for the next one awake spares
-            // the giver a wake-up call into the kernel for each (a few percent of a day).
-            guard.unlock();
-            SpinUntil([&] {
-                return Pending.load(std::memory_order_relaxed) != 0 || Stopping.load(std::memory_order_relaxed);
-            });
-            guard.lock();
+            // Days come every few hundred microseconds: the next one is awaited awake, again
+            // where another thread took the one seen, until the time is up.
+            ++Spinning;
+            const auto until = std::chrono::steady_clock::now() + SpinTime;
+            do {
+                guard.unlock();
+                SpinUntil([&] {
+                    return Pending.load(std::memory_order_relaxed) != 0 || Stopping.load(std::memory_order_relaxed);
+                }, until);
+                guard.lock();
+            } while (Queue.empty() && !Stopping && std::chrono::steady_clock::now() < until);
+            --Spinning;
         }
         DayGiven.wait(guard, [&] { return Stopping || !Queue.empty(); });
         if (Queue.empty()) return;  // stopping

@@ -63,5 +63,6 @@ private:
     std::atomic<bool> Stopping = false;
     const bool WaitAwake;
     std::atomic<size_t> Pending = 0;  // the queue's length, for threads waiting awake
+    size_t Spinning = 0;              // threads waiting awake for a day
     std::vector<std::thread> Threads;
 };
