@@ -329,17 +329,15 @@ public:
         // (handing days over costs more than it saves when threads take turns on a processor).
         // This thread hands every worker's days over in order: with one worker it is idle
         // nearly all the time, with several it needs a processor (without, a run stalled).
-        // Of two or more spare processors one is left free: with every processor busy, the
-        // host of a virtual machine takes processors away, and a day held up holds up all
-        // (8 workers on 15 processors: a third less time in busy minutes, the same in quiet).
+        // Threads wait awake only where every thread, this one too, has a processor of its own.
         std::optional<TTraceFormatter> formatter;
         unsigned helpers = 0;
         if (Outputs[0].Wanted()) {
             const unsigned processors = ProcessorsHere();
             const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
             const unsigned spare = processors > taken ? processors - taken : 0;
-            helpers = std::min(Threads, spare > 1 ? spare - 1 : spare);
-            formatter.emplace(helpers, helpers < spare);
+            helpers = std::min(Threads, spare);
+            formatter.emplace(helpers, Threads + helpers + 1 <= processors);
         }
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
