@@ -2,6 +2,7 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -15,13 +16,32 @@ namespace {
 // their separators, and the room a writer may use beyond the last.
 constexpr size_t RowRoom = size_t{20} * 25 + DecimalRoom;
 
+// "0," to "99," in the low bytes of a word, with the text's length in the top byte.
+constexpr auto SmallFields = [] {
+    std::array<uint32_t, 100> fields{};
+    for (uint32_t k = 0; k < 100; ++k) {
+        const uint32_t text = k < 10 ? ('0' + k) | uint32_t{','} << 8
+                                     : ('0' + k / 10) | ('0' + k % 10) << 8 | uint32_t{','} << 16;
+        fields[k] = text | (k < 10 ? 2u : 3u) << 24;
+    }
+    return fields;
+}();
+
 // Writes `value` and `separator` at `p`; returns the end.
 template <class T>
 char* Field(char* p, T value, char separator) {
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>) {
         p = WriteShortest(p, value);
-    else
+    } else {
+        // Most fields hold 0 to 99, one digit or two at random from row to row: one store,
+        // with no branch on the digits.
+        if (separator == ',' && static_cast<uint64_t>(value) < 100) {
+            const uint32_t field = SmallFields[static_cast<size_t>(value)];
+            std::memcpy(p, &field, sizeof field);
+            return p + (field >> 24);
+        }
         p = WriteDecimal(p, value);
+    }
     *p = separator;
     return p + 1;
 }

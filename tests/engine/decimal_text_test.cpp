@@ -252,6 +252,26 @@ TEST(TraceRow, TheLongestFieldsFitAndReadAsTheLibraryWritesThem) {
     EXPECT_EQ(row, expected);
 }
 
+TEST(TraceRow, SmallAndNegativeFieldsReadAsTheLibraryWritesThem) {
+    // Small numbers take a path of their own; its edges (one digit, two, three) and the
+    // negative numbers beside it, in every integer field at once.
+    for (const int32_t v : {0, 1, 9, 10, 42, 99, 100, 101, -1, -10, -99, -100, 12345}) {
+        TTraceRow r;
+        r.Replication = static_cast<uint32_t>(std::abs(v));
+        r.Tick = r.Hour = r.Minute = r.Vehicles = r.Cars = r.Buses = r.Lorries = r.People = r.Countdown = v;
+        r.CrossingActive = r.TotalVehicles = r.MaxTime = r.MaxVehicles = r.MaxLength = v;
+        r.PositionSum = r.TurnedAway = v;
+        r.AvgTime = r.AvgVehicles = r.AvgLength = 0.5;
+        std::string row;
+        AppendTraceRow(row, r);
+        const std::string i = LibraryText(v) + ",";
+        std::string expected = LibraryText(static_cast<uint32_t>(std::abs(v))) + ",";
+        for (int k = 0; k < 12; ++k) expected += i;
+        expected += "0.5," + i + "0.5," + i + "0.5," + i + LibraryText(v) + "\n";
+        EXPECT_EQ(row, expected) << v;
+    }
+}
+
 }  // namespace
 
 namespace {
