@@ -107,7 +107,8 @@ std::string_view TTraceFormatter::Wait(TTraceDay& day) {
         // Waking this thread would cost the thread that finishes the day a call into the
         // kernel, and this one the time a busy host takes to give its processor back.
         guard.unlock();
-        SpinUntil([&] { return day.Done.load(std::memory_order_acquire); }, std::chrono::steady_clock::now() + SpinTime);
+        const auto until = std::chrono::steady_clock::now() + SpinTime;
+        SpinUntil([&] { return day.Done.load(std::memory_order_acquire); }, until);
         guard.lock();
     }
     DayDone.wait(guard, [&] { return day.Done.load(std::memory_order_relaxed); });

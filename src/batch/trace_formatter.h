@@ -37,7 +37,7 @@ class TTraceFormatter {
 public:
     // Starts `threads` threads (none: every day is written by its giver). `waitAwake`: the
     // threads wait for the next day, and Wait for its day, awake for a while before they
-    // sleep (only where there are processors to spare, as a waiting thread keeps its processor).
+    // sleep (only where each of them has a processor of its own, as a waiting thread keeps it).
     explicit TTraceFormatter(unsigned threads, bool waitAwake = false);
     // Days not begun are dropped; those under way are finished, as their owners may be gone.
     ~TTraceFormatter();

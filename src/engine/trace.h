@@ -53,6 +53,6 @@ void AppendTraceRow(std::string& out, const TTraceRow& row);
 // Appends every row, each beginning with `point` and a comma when `point` is not 0 (the rows
 // of a sweep).
 void AppendTraceRows(std::string& out, const std::vector<TTraceRow>& rows, uint64_t point);
-// The same rows written over `text` from `at` (at most its size), growing it where it is too short (never
-// shrinking it); returns their end. A text reused so costs no clearing for each day's rows.
+// The same rows written over `text` from `at` (at most its size), growing it where it is too
+// short (never shrinking it); returns their end. A text reused so needs no clearing each day.
 size_t WriteTraceRows(std::string& text, size_t at, const std::vector<TTraceRow>& rows, uint64_t point);
