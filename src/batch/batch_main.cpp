@@ -329,15 +329,19 @@ public:
         // (handing days over costs more than it saves when threads take turns on a processor).
         // This thread hands every worker's days over in order: with one worker it is idle
         // nearly all the time, with several it needs a processor (without, a run stalled).
-        // Threads wait awake only where every thread, this one too, has a processor of its own.
+        // Threads wait awake only where every thread, this one too, has a processor of its own;
+        // this one only where it hands over several workers' days (with one, its waiting awake
+        // took from the worker on a busy host: 5-8% more time).
         std::optional<TTraceFormatter> formatter;
         unsigned helpers = 0;
+        bool waitAwake = false;
         if (Outputs[0].Wanted()) {
             const unsigned processors = ProcessorsHere();
             const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
             const unsigned spare = processors > taken ? processors - taken : 0;
             helpers = std::min(Threads, spare);
-            formatter.emplace(helpers, Threads + helpers + 1 <= processors);
+            waitAwake = Threads + helpers + 1 <= processors;
+            formatter.emplace(helpers, waitAwake);
         }
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
@@ -366,7 +370,9 @@ public:
         const auto sink = [&](uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
             const auto r = static_cast<uint32_t>(pair % replications);
-            const std::string_view rows[] = {formatter && result.Trace ? formatter->Wait(*result.Trace) : "",
+            const std::string_view rows[] = {formatter && result.Trace
+                                                 ? formatter->Wait(*result.Trace, waitAwake && Threads > 1)
+                                                 : "",
                                              result.Days, result.Hours};
             for (size_t i = 0; i < 3; ++i)
                 if (Outputs[i].Wanted() && !Outputs[i].File.Write(rows[i])) return false;

@@ -82,7 +82,7 @@ void TTraceFormatter::Give(const std::shared_ptr<TTraceDay>& day) {
         WriteOut(*day);
 }
 
-std::string_view TTraceFormatter::Wait(TTraceDay& day) {
+std::string_view TTraceFormatter::Wait(TTraceDay& day, bool awake) {
     std::unique_lock guard(Lock);
     // A day no thread has begun yet is written here rather than waited for: a thread woken
     // for it may not get a processor soon on a busy machine.
@@ -103,7 +103,7 @@ std::string_view TTraceFormatter::Wait(TTraceDay& day) {
         day.Done = true;
         return {day.Text.data(), day.TextLength};
     }
-    if (WaitAwake && !day.Done) {
+    if (awake && !day.Done) {
         // Waking this thread would cost the thread that finishes the day a call into the
         // kernel, and this one the time a busy host takes to give its processor back.
         guard.unlock();

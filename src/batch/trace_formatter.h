@@ -36,8 +36,8 @@ private:
 class TTraceFormatter {
 public:
     // Starts `threads` threads (none: every day is written by its giver). `waitAwake`: the
-    // threads wait for the next day, and Wait for its day, awake for a while before they
-    // sleep (only where each of them has a processor of its own, as a waiting thread keeps it).
+    // threads wait for the next day awake for a while before they sleep (only where each of
+    // them has a processor of its own, as a waiting thread keeps it).
     explicit TTraceFormatter(unsigned threads, bool waitAwake = false);
     // Days not begun are dropped; those under way are finished, as their owners may be gone.
     ~TTraceFormatter();
@@ -48,8 +48,9 @@ public:
     // days wait than there are threads, or else here and now (then a failure is thrown here).
     void Give(const std::shared_ptr<TTraceDay>& day);
     // Waits until the day is done (writing it here if no thread has begun it) and returns its
-    // text; a failure in making it (out of memory) is thrown here.
-    std::string_view Wait(TTraceDay& day);
+    // text; a failure in making it (out of memory) is thrown here. `awake`: for a while
+    // awake before asleep (where the caller has a processor of its own).
+    std::string_view Wait(TTraceDay& day, bool awake = false);
 
 private:
     static void WriteOut(TTraceDay& day);

@@ -41,7 +41,8 @@ TEST(TraceFormatter, EveryDaysTextIsWhatItsRowsWriteInTheOrderWaited) {
                 formatter.Give(days[k]);
             }
             for (size_t k = 0; k < days.size(); ++k)
-                EXPECT_EQ(formatter.Wait(*days[k]), expected[k]) << threads << " threads, awake " << awake << ", round " << round;
+                EXPECT_EQ(formatter.Wait(*days[k], awake), expected[k])
+                    << threads << " threads, awake " << awake << ", round " << round;
         }
     }
 }
@@ -73,7 +74,7 @@ TEST(TraceFormatter, StartsAndStopsWithDaysInEveryStateWithoutHanging) {
             days.back()->Rows = SomeRows(random, static_cast<int>(random() % 3));
             formatter.Give(days.back());
         }
-        for (int k = 0; k < round % 7; ++k) formatter.Wait(*days[static_cast<size_t>(k) % days.size()]);
+        for (int k = 0; k < round % 7; ++k) formatter.Wait(*days[static_cast<size_t>(k) % days.size()], round % 3 == 0);
     }
     // Several givers at once, as the batch runner's workers are.
     for (int round = 0; round < 40; ++round) {
@@ -89,8 +90,8 @@ TEST(TraceFormatter, StartsAndStopsWithDaysInEveryStateWithoutHanging) {
                     day.Rows = SomeRows(own, static_cast<int>(own() % 3));
                     formatter.Give(days[static_cast<size_t>(k % 2)]);
                     if (k % 2) {
-                        formatter.Wait(*days[0]);
-                        formatter.Wait(*days[1]);
+                        formatter.Wait(*days[0], g == 0);
+                        formatter.Wait(*days[1], g == 0);
                     }
                 }
             });
