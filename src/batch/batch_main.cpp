@@ -330,19 +330,20 @@ public:
         // This thread hands every worker's days over in order: with one worker it is idle
         // nearly all the time, with several it needs a processor (without, a run stalled).
         // Threads wait awake only where every thread, this one too, has a processor of its own;
-        // this one only where it hands over several workers' days (with one, its waiting awake
-        // took from the worker on a busy host: 5-8% more time).
+        // this one only where it is handed several workers' days (with one, its waiting awake
+        // took from the worker on a busy host: 5-8% more time; with several, a worker woke it
+        // for nearly every day: 8 threads without a trace, 5% more time asleep).
+        const unsigned processors = ProcessorsHere();
         std::optional<TTraceFormatter> formatter;
         unsigned helpers = 0;
-        bool waitAwake = false;
         if (Outputs[0].Wanted()) {
-            const unsigned processors = ProcessorsHere();
             const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
             const unsigned spare = processors > taken ? processors - taken : 0;
             helpers = std::min(Threads, spare);
-            waitAwake = Threads + helpers + 1 <= processors;
-            formatter.emplace(helpers, waitAwake);
         }
+        const bool waitAwake = Threads + helpers + 1 <= processors;
+        const bool callerAwake = waitAwake && Threads > 1;
+        if (Outputs[0].Wanted()) formatter.emplace(helpers, waitAwake);
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
             const uint64_t point = pair / replications + 1;
@@ -371,7 +372,7 @@ public:
             const uint64_t point = pair / replications + 1;
             const auto r = static_cast<uint32_t>(pair % replications);
             const std::string_view rows[] = {formatter && result.Trace
-                                                 ? formatter->Wait(*result.Trace, waitAwake && Threads > 1)
+                                                 ? formatter->Wait(*result.Trace, callerAwake)
                                                  : "",
                                              result.Days, result.Hours};
             for (size_t i = 0; i < 3; ++i)
@@ -393,7 +394,7 @@ public:
                                                      : std::max<uint64_t>(uint64_t{Threads} * (helpers ? 16 : 4), 32);
         try {
             const TSweepProgress done =
-                RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);
+                RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink, callerAwake);
             Handed = done.Handed;
             Interrupted = done.End == TSweepEnd::Cancelled;
         } catch (...) {

@@ -4,30 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-namespace {
-
-// How long a thread that has written its day waits awake for the next.
-constexpr std::chrono::microseconds SpinTime{2000};
-
-void SpinPause() {
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-}
-
-// Waits awake until `ready()` or until `until`.
-template <class TReady>
-void SpinUntil(TReady&& ready, std::chrono::steady_clock::time_point until) {
-    do
-        for (int k = 0; k < 64 && !ready(); ++k) SpinPause();
-    while (!ready() && std::chrono::steady_clock::now() < until);
-}
-
-}  // namespace
+#include "spin_wait.h"
 
 void TTraceFormatter::WriteOut(TTraceDay& day) {
     day.TextLength = WriteTraceRows(day.Text, 0, day.Rows, day.Point);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "experiment_plan.h"
+#include "spin_wait.h"
 
 enum class TSweepEnd {
     Done,       // every pair handed over
@@ -35,9 +36,12 @@ struct TSweepProgress {
 // what it fills. When `*cancel` becomes true, no new pair starts, the workers finish their
 // current pairs, and the pairs finished without a gap from the next one awaited are handed over.
 // A failure in `work` or `sink` is rethrown here once every worker has stopped.
+// `callerAwake`: the calling thread waits for the next pair awake for a while before it sleeps
+// (only where it has a processor of its own); else every pair that finds it asleep costs the
+// worker that finished it a wake-up.
 template <class TResult, class TWork, class TSink>
 TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window, const std::atomic<bool>* cancel,
-                             TWork&& work, TSink&& sink) {
+                             TWork&& work, TSink&& sink, bool callerAwake = false) {
     struct TSlot {
         TResult Result;
         std::exception_ptr Failure;
@@ -54,6 +58,7 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
     uint64_t nextToStart = 0;  // offsets from pairs.First
     uint64_t nextToHand = 0;
     bool stopping = false;
+    std::atomic<uint64_t> awaitedDone = 0;  // 1 + the offset of the last pair finished while awaited
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
     const auto run = [&](unsigned worker) {
@@ -75,7 +80,10 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
             }
             guard.lock();
             finishedSlots[static_cast<size_t>(offset % window)] = std::move(slot);
-            if (offset == nextToHand) pairDone.notify_one();  // only the pair awaited wakes the caller
+            if (offset == nextToHand) {  // only the pair awaited wakes the caller
+                awaitedDone.store(offset + 1, std::memory_order_release);
+                pairDone.notify_one();
+            }
         }
     };
 
@@ -104,6 +112,13 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
         {
             std::unique_lock guard(lock);
             auto& waiting = finishedSlots[static_cast<size_t>(offset % window)];
+            if (!draining && callerAwake && !waiting.has_value()) {
+                // The worker that finishes it marks it in awaitedDone, as nextToHand is this offset.
+                guard.unlock();
+                SpinUntil([&] { return awaitedDone.load(std::memory_order_acquire) > offset; },
+                          std::chrono::steady_clock::now() + SpinTime);
+                guard.lock();
+            }
             if (!draining) {
                 // A signal cannot wake a condition variable: look at the request now and then.
                 while (!pairDone.wait_for(guard, std::chrono::milliseconds(50), [&] { return waiting.has_value(); }))
