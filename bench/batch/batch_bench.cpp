@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -62,10 +63,20 @@ std::vector<std::string> ExampleArgs(unsigned threads, int64_t days, bool traced
     return args;
 }
 
-double WallSeconds(const std::vector<std::string>& args, std::FILE* null) {
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The wall time of the command; `processor` (if given) gets the processor time of all its threads.
+double WallSeconds(const std::vector<std::string>& args, std::FILE* null, double* processor = nullptr) {
+    const double processorStart = ProcessorSeconds();
     const auto start = std::chrono::steady_clock::now();
     if (BatchMain(args, null, null, false) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (processor) *processor = ProcessorSeconds() - processorStart;
+    return wall;
 }
 
 double Median(std::vector<double> v) {
@@ -74,44 +85,52 @@ double Median(std::vector<double> v) {
 }
 
 // Two commands run in turn in every iteration, so that both meet the same load on a shared
-// machine; `a` and `b` are their median wall times.
+// machine; `a` and `b` are their median wall times, `processorA` and `processorB` their median
+// processor times (every thread's).
 template <class TReport>
 void InTurn(benchmark::State& st, const std::vector<std::string>& first, const std::vector<std::string>& second,
             TReport&& report) {
     std::FILE* null = std::fopen("/dev/null", "w");
     std::vector<double> a;
     std::vector<double> b;
+    std::vector<double> processorA;
+    std::vector<double> processorB;
     for (auto _ : st) {
-        a.push_back(WallSeconds(first, null));
-        b.push_back(WallSeconds(second, null));
+        a.push_back(WallSeconds(first, null, &processorA.emplace_back()));
+        b.push_back(WallSeconds(second, null, &processorB.emplace_back()));
         if (a.back() < 0 || b.back() < 0) st.SkipWithError("halvorne-batch failed");
         st.SetIterationTime(b.back());
     }
     std::fclose(null);
-    report(Median(a), Median(b));
+    report(Median(a), Median(b), Median(processorA), Median(processorB));
 }
 
 // The time a trace to /dev/null adds to a run: "traced_over_plain" is traced time over plain.
 void TraceCost(benchmark::State& st) {
     const auto threads = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
-    InTurn(st, ExampleArgs(threads, days, false), ExampleArgs(threads, days, true), [&](double plain, double traced) {
-        st.counters["plain_days/s"] = static_cast<double>(days) / plain;
-        st.counters["traced_days/s"] = static_cast<double>(days) / traced;
-        st.counters["traced_over_plain"] = traced / plain;
-    });
+    InTurn(st, ExampleArgs(threads, days, false), ExampleArgs(threads, days, true),
+           [&](double plain, double traced, double, double) {
+               st.counters["plain_days/s"] = static_cast<double>(days) / plain;
+               st.counters["traced_days/s"] = static_cast<double>(days) / traced;
+               st.counters["traced_over_plain"] = traced / plain;
+           });
 }
 
 // Days per second at `threads` threads over `threads` times those at one thread: "scaling".
+// Processor time a day, every thread's, at one thread and at many ("one_thread_cpu_us/day",
+// "cpu_us/day"): where it grows with the threads, busy processors slow each other.
 void Scaling(benchmark::State& st) {
     const auto threads = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
     const bool traced = st.range(2) != 0;
     InTurn(st, ExampleArgs(1, days, traced), ExampleArgs(threads, days * threads, traced),
-           [&](double one, double many) {
+           [&](double one, double many, double oneProcessor, double manyProcessor) {
                st.counters["one_thread_days/s"] = static_cast<double>(days) / one;
                st.counters["days/s"] = static_cast<double>(days * threads) / many;
                st.counters["scaling"] = one / many;
+               st.counters["one_thread_cpu_us/day"] = oneProcessor * 1e6 / static_cast<double>(days);
+               st.counters["cpu_us/day"] = manyProcessor * 1e6 / static_cast<double>(days * threads);
            });
 }
 
