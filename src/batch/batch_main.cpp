@@ -334,15 +334,11 @@ public:
         // took from the worker on a busy host: 5-8% more time; with several, a worker woke it
         // for nearly every day: 8 threads without a trace, 5% more time asleep).
         const unsigned processors = ProcessorsHere();
-        std::optional<TTraceFormatter> formatter;
-        unsigned helpers = 0;
-        if (Outputs[0].Wanted()) {
-            const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
-            const unsigned spare = processors > taken ? processors - taken : 0;
-            helpers = std::min(Threads, spare);
-        }
+        const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
+        const unsigned helpers = Outputs[0].Wanted() && processors > taken ? std::min(Threads, processors - taken) : 0;
         const bool waitAwake = Threads + helpers + 1 <= processors;
         const bool callerAwake = waitAwake && Threads > 1;
+        std::optional<TTraceFormatter> formatter;
         if (Outputs[0].Wanted()) formatter.emplace(helpers, waitAwake);
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
