@@ -8,9 +8,13 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "batch_main.h"
 #include "bench_scenarios.h"
@@ -165,6 +169,45 @@ void IndependentScaling(benchmark::State& st) {
     st.counters["independent_scaling"] = Median(one) / Median(many);
 }
 
+// The same for whole runs: `count` processes, each the one-thread run of Scaling, at once,
+// in turn with one alone ("independent_scaling"). With the trace, each has its formatting
+// threads too, so this is the most that Scaling's traced run at as many threads can reach
+// on this machine: the work of the days and their text, with nothing shared.
+void IndependentCommands(benchmark::State& st) {
+    const auto count = static_cast<unsigned>(st.range(0));
+    const int64_t days = st.range(1);
+    const std::vector<std::string> args = ExampleArgs(1, days, st.range(2) != 0);
+    const auto wall = [&](unsigned processes) {
+        std::fflush(nullptr);
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<pid_t> children;
+        for (unsigned k = 0; k < processes; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::FILE* null = std::fopen("/dev/null", "w");
+                _exit(null && BatchMain(args, null, null, false) == 0 ? 0 : 1);
+            }
+            children.push_back(pid);
+        }
+        bool ok = true;
+        for (const pid_t pid : children) {
+            int status = 0;
+            ok = ok && pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok ? seconds : -1.0;
+    };
+    std::vector<double> one;
+    std::vector<double> many;
+    for (auto _ : st) {
+        one.push_back(wall(1));
+        many.push_back(wall(count));
+        if (one.back() < 0 || many.back() < 0) st.SkipWithError("halvorne-batch failed");
+        st.SetIterationTime(many.back());
+    }
+    st.counters["independent_scaling"] = Median(one) / Median(many);
+}
+
 void Command(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, false); }
 
 // The same with the trace to /dev/null: at 1 thread against Command's, what the trace costs.
@@ -194,3 +237,5 @@ BENCHMARK(Scaling)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Uni
 // Threads, days per thread: as many as the workers at 8, and as the processors a traced run
 // at 8 keeps busy on a machine of 15 (its workers, the formatting threads, the main thread).
 BENCHMARK(IndependentScaling)->Args({8, 1000})->Args({14, 1000})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Processes, days each, traced.
+BENCHMARK(IndependentCommands)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
