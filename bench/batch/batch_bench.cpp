@@ -170,9 +170,9 @@ void IndependentScaling(benchmark::State& st) {
 }
 
 // The same for whole runs: `count` processes, each the one-thread run of Scaling, at once,
-// in turn with one alone ("independent_scaling"). With the trace, each has its formatting
-// threads too, so this is the most that Scaling's traced run at as many threads can reach
-// on this machine: the work of the days and their text, with nothing shared.
+// in turn with one alone ("independent_scaling"): what separate runs side by side give, set
+// against one run at as many threads. Traced, each process also has a formatting thread, and
+// none knows of the others: 8 of them keep 16 threads busy.
 void IndependentCommands(benchmark::State& st) {
     const auto count = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
