@@ -230,12 +230,13 @@ BENCHMARK_CAPTURE(Command, max_demand, BENCH_MAX_DEMAND)
 BENCHMARK_CAPTURE(CommandTraced, example, BENCH_EXAMPLE)
     ->ArgsProduct({{1, 8, 0}, {1}, {960}})->UseRealTime()->Unit(benchmark::kMillisecond);
 // Threads, days. The times are wall times of the traced run (TraceCost) or of the run at
-// many threads (Scaling).
-BENCHMARK(TraceCost)->Args({1, 2000})->Args({8, 8000})->UseManualTime()->Unit(benchmark::kMillisecond);
+// many threads (Scaling). Each figure is a median of many pairs (MinTime: the second runs'
+// time): on a shared host one pair can be 20% off either way.
+BENCHMARK(TraceCost)->MinTime(8)->Args({1, 2000})->Args({8, 8000})->UseManualTime()->Unit(benchmark::kMillisecond);
 // Threads, days per thread, traced.
-BENCHMARK(Scaling)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Scaling)->MinTime(8)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 // Threads, days per thread: as many as the workers at 8, and as the processors a traced run
 // at 8 keeps busy on a machine of 15 (its workers, the formatting threads, the main thread).
-BENCHMARK(IndependentScaling)->Args({8, 1000})->Args({14, 1000})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(IndependentScaling)->MinTime(8)->Args({8, 1000})->Args({14, 1000})->UseManualTime()->Unit(benchmark::kMillisecond);
 // Processes, days each, traced.
-BENCHMARK(IndependentCommands)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(IndependentCommands)->MinTime(8)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
