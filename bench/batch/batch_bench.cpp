@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
