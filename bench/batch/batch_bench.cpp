@@ -137,6 +137,21 @@ void Scaling(benchmark::State& st) {
            });
 }
 
+// `wall(1)` and `wall(count)` in turn in every iteration, `count`'s time the iteration's;
+// "independent_scaling" is the ratio of their medians. A negative time is a failure.
+template <class TWall>
+void IndependentInTurn(benchmark::State& st, unsigned count, TWall&& wall) {
+    std::vector<double> one;
+    std::vector<double> many;
+    for (auto _ : st) {
+        one.push_back(wall(1));
+        many.push_back(wall(count));
+        if (one.back() < 0 || many.back() < 0) st.SkipWithError("halvorne-batch failed");
+        st.SetIterationTime(many.back());
+    }
+    st.counters["independent_scaling"] = Median(one) / Median(many);
+}
+
 // What the machine itself gives many threads, with nothing shared: `threads` threads, each
 // with a state of its own, run the same days as one thread alone, in turn with it
 // ("independent_scaling", as "scaling" above). Below 1 where busy processors slow each other
@@ -158,14 +173,7 @@ void IndependentScaling(benchmark::State& st) {
         for (std::thread& t : pool) t.join();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    std::vector<double> one;
-    std::vector<double> many;
-    for (auto _ : st) {
-        one.push_back(wall(1));
-        many.push_back(wall(threads));
-        st.SetIterationTime(many.back());
-    }
-    st.counters["independent_scaling"] = Median(one) / Median(many);
+    IndependentInTurn(st, threads, wall);
 }
 
 // The same for whole runs: `count` processes, each the one-thread run of Scaling, at once,
@@ -189,22 +197,15 @@ void IndependentCommands(benchmark::State& st) {
             children.push_back(pid);
         }
         bool ok = true;
-        for (const pid_t pid : children) {
+        for (const pid_t pid : children) {  // every child waited for, even after a failure
             int status = 0;
-            ok = ok && pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            const bool passed = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            ok = ok && passed;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return ok ? seconds : -1.0;
     };
-    std::vector<double> one;
-    std::vector<double> many;
-    for (auto _ : st) {
-        one.push_back(wall(1));
-        many.push_back(wall(count));
-        if (one.back() < 0 || many.back() < 0) st.SkipWithError("halvorne-batch failed");
-        st.SetIterationTime(many.back());
-    }
-    st.counters["independent_scaling"] = Median(one) / Median(many);
+    IndependentInTurn(st, count, wall);
 }
 
 void Command(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, false); }
