@@ -72,14 +72,42 @@ double ProcessorSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The wall time of the command; `processor` (if given) gets the processor time of all its threads.
-double WallSeconds(const std::vector<std::string>& args, std::FILE* null, double* processor = nullptr) {
+// The time the host has taken from all this machine's processors since it started ("steal"
+// in /proc/stat): on a virtual machine, the share a busy host gives its other guests. 0
+// where it cannot be read.
+double StolenSeconds() {
+    std::FILE* stat = std::fopen("/proc/stat", "r");
+    if (!stat) return 0;
+    unsigned long long steal = 0;  // the eighth figure, after user to softirq
+    const int read = std::fscanf(stat, "cpu %*s %*s %*s %*s %*s %*s %*s %llu", &steal);
+    std::fclose(stat);
+    return read == 1 ? static_cast<double>(steal) / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+// One run: its wall time (negative: it failed), the processor time of all this process's
+// threads, and the processors' worth the host took meanwhile (all of one processor's time: 1).
+struct TRunTime {
+    double Wall = 0;
+    double Processor = 0;
+    double Stolen = 0;
+};
+
+template <class TRun>
+TRunTime Measured(TRun&& run) {
     const double processorStart = ProcessorSeconds();
+    const double stolenStart = StolenSeconds();
     const auto start = std::chrono::steady_clock::now();
-    if (BatchMain(args, null, null, false) != 0) return -1;
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (processor) *processor = ProcessorSeconds() - processorStart;
-    return wall;
+    const bool passed = run();
+    TRunTime time;
+    time.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    time.Processor = ProcessorSeconds() - processorStart;
+    time.Stolen = (StolenSeconds() - stolenStart) / time.Wall;
+    if (!passed) time.Wall = -1;
+    return time;
+}
+
+TRunTime CommandTime(const std::vector<std::string>& args, std::FILE* null) {
+    return Measured([&] { return BatchMain(args, null, null, false) == 0; });
 }
 
 double Median(std::vector<double> v) {
@@ -87,37 +115,56 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Two commands run in turn in every iteration, so that both meet the same load on a shared
-// machine; `a` and `b` are their median wall times, `processorA` and `processorB` their median
-// processor times (every thread's).
-template <class TReport>
-void InTurn(benchmark::State& st, const std::vector<std::string>& first, const std::vector<std::string>& second,
-            TReport&& report) {
-    std::FILE* null = std::fopen("/dev/null", "w");
-    std::vector<double> a;
-    std::vector<double> b;
-    std::vector<double> processorA;
-    std::vector<double> processorB;
-    for (auto _ : st) {
-        a.push_back(WallSeconds(first, null, &processorA.emplace_back()));
-        b.push_back(WallSeconds(second, null, &processorB.emplace_back()));
-        if (a.back() < 0 || b.back() < 0) st.SkipWithError("halvorne-batch failed");
-        st.SetIterationTime(b.back());
+// The medians of many runs, each figure's own.
+TRunTime Medians(const std::vector<TRunTime>& runs) {
+    std::vector<double> wall, processor, stolen;
+    for (const TRunTime& r : runs) {
+        wall.push_back(r.Wall);
+        processor.push_back(r.Processor);
+        stolen.push_back(r.Stolen);
     }
+    return {Median(wall), Median(processor), Median(stolen)};
+}
+
+// `first()` and `second()` run in turn in every iteration, so that both meet the same load
+// on a shared machine, the second's wall time the iteration's; `report` gets their medians.
+// Every result shows the processors' worth the host took during the second run
+// ("stolen_cpus"): where it is well above 0, the machine had fewer processors than it shows.
+template <class TFirst, class TSecond, class TReport>
+void InTurn(benchmark::State& st, TFirst&& first, TSecond&& second, TReport&& report) {
+    std::vector<TRunTime> a;
+    std::vector<TRunTime> b;
+    for (auto _ : st) {
+        a.push_back(first());
+        b.push_back(second());
+        if (a.back().Wall < 0 || b.back().Wall < 0) st.SkipWithError("halvorne-batch failed");
+        st.SetIterationTime(b.back().Wall);
+    }
+    const TRunTime one = Medians(a);
+    const TRunTime many = Medians(b);
+    st.counters["stolen_cpus"] = many.Stolen;
+    report(one, many);
+}
+
+// Two commands in turn.
+template <class TReport>
+void CommandsInTurn(benchmark::State& st, const std::vector<std::string>& first,
+                    const std::vector<std::string>& second, TReport&& report) {
+    std::FILE* null = std::fopen("/dev/null", "w");
+    InTurn(st, [&] { return CommandTime(first, null); }, [&] { return CommandTime(second, null); }, report);
     std::fclose(null);
-    report(Median(a), Median(b), Median(processorA), Median(processorB));
 }
 
 // The time a trace to /dev/null adds to a run: "traced_over_plain" is traced time over plain.
 void TraceCost(benchmark::State& st) {
     const auto threads = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
-    InTurn(st, ExampleArgs(threads, days, false), ExampleArgs(threads, days, true),
-           [&](double plain, double traced, double, double) {
-               st.counters["plain_days/s"] = static_cast<double>(days) / plain;
-               st.counters["traced_days/s"] = static_cast<double>(days) / traced;
-               st.counters["traced_over_plain"] = traced / plain;
-           });
+    CommandsInTurn(st, ExampleArgs(threads, days, false), ExampleArgs(threads, days, true),
+                   [&](const TRunTime& plain, const TRunTime& traced) {
+                       st.counters["plain_days/s"] = static_cast<double>(days) / plain.Wall;
+                       st.counters["traced_days/s"] = static_cast<double>(days) / traced.Wall;
+                       st.counters["traced_over_plain"] = traced.Wall / plain.Wall;
+                   });
 }
 
 // Days per second at `threads` threads over `threads` times those at one thread: "scaling".
@@ -127,29 +174,24 @@ void Scaling(benchmark::State& st) {
     const auto threads = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
     const bool traced = st.range(2) != 0;
-    InTurn(st, ExampleArgs(1, days, traced), ExampleArgs(threads, days * threads, traced),
-           [&](double one, double many, double oneProcessor, double manyProcessor) {
-               st.counters["one_thread_days/s"] = static_cast<double>(days) / one;
-               st.counters["days/s"] = static_cast<double>(days * threads) / many;
-               st.counters["scaling"] = one / many;
-               st.counters["one_thread_cpu_us/day"] = oneProcessor * 1e6 / static_cast<double>(days);
-               st.counters["cpu_us/day"] = manyProcessor * 1e6 / static_cast<double>(days * threads);
-           });
+    CommandsInTurn(st, ExampleArgs(1, days, traced), ExampleArgs(threads, days * threads, traced),
+                   [&](const TRunTime& one, const TRunTime& many) {
+                       st.counters["one_thread_days/s"] = static_cast<double>(days) / one.Wall;
+                       st.counters["days/s"] = static_cast<double>(days * threads) / many.Wall;
+                       st.counters["scaling"] = one.Wall / many.Wall;
+                       st.counters["one_thread_cpu_us/day"] = one.Processor * 1e6 / static_cast<double>(days);
+                       st.counters["cpu_us/day"] = many.Processor * 1e6 / static_cast<double>(days * threads);
+                   });
 }
 
-// `wall(1)` and `wall(count)` in turn in every iteration, `count`'s time the iteration's;
-// "independent_scaling" is the ratio of their medians. A negative time is a failure.
-template <class TWall>
-void IndependentInTurn(benchmark::State& st, unsigned count, TWall&& wall) {
-    std::vector<double> one;
-    std::vector<double> many;
-    for (auto _ : st) {
-        one.push_back(wall(1));
-        many.push_back(wall(count));
-        if (one.back() < 0 || many.back() < 0) st.SkipWithError("halvorne-batch failed");
-        st.SetIterationTime(many.back());
-    }
-    st.counters["independent_scaling"] = Median(one) / Median(many);
+// `run(1)` and `run(count)` in turn, each returning whether it passed; "independent_scaling"
+// is the ratio of their median wall times.
+template <class TRun>
+void IndependentInTurn(benchmark::State& st, unsigned count, TRun&& run) {
+    InTurn(st, [&] { return Measured([&] { return run(1); }); }, [&] { return Measured([&] { return run(count); }); },
+           [&](const TRunTime& one, const TRunTime& many) {
+               st.counters["independent_scaling"] = one.Wall / many.Wall;
+           });
 }
 
 // What the machine itself gives many threads, with nothing shared: `threads` threads, each
@@ -166,14 +208,13 @@ void IndependentScaling(benchmark::State& st) {
         for (int64_t d = 0; d < days; ++d)
             benchmark::DoNotOptimize(RunDay(params, schedule, static_cast<uint32_t>(d + 1), 0, nullptr, scratch.get()));
     };
-    const auto wall = [&](unsigned count) {
-        const auto start = std::chrono::steady_clock::now();
+    const auto run = [&](unsigned count) {
         std::vector<std::thread> pool;
         for (unsigned t = 0; t < count; ++t) pool.emplace_back(runDays);
         for (std::thread& t : pool) t.join();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
     };
-    IndependentInTurn(st, threads, wall);
+    IndependentInTurn(st, threads, run);
 }
 
 // The same for whole runs: `count` processes, each the one-thread run of Scaling, at once,
@@ -184,9 +225,8 @@ void IndependentCommands(benchmark::State& st) {
     const auto count = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
     const std::vector<std::string> args = ExampleArgs(1, days, st.range(2) != 0);
-    const auto wall = [&](unsigned processes) {
+    const auto run = [&](unsigned processes) {
         std::fflush(nullptr);
-        const auto start = std::chrono::steady_clock::now();
         std::vector<pid_t> children;
         for (unsigned k = 0; k < processes; ++k) {
             const pid_t pid = fork();
@@ -202,10 +242,9 @@ void IndependentCommands(benchmark::State& st) {
             const bool passed = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
             ok = ok && passed;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return ok ? seconds : -1.0;
+        return ok;
     };
-    IndependentInTurn(st, count, wall);
+    IndependentInTurn(st, count, run);
 }
 
 void Command(benchmark::State& st, const char* scenario) { RunCommand(st, scenario, false); }
