@@ -382,12 +382,14 @@ public:
             if (showProgress) progress.Show(pair - Pairs.First + 1, point);
             return true;
         };
-        // With a trace, room for a few days a worker (a day's rows and text are some 350 kB), and
-        // at least 32, so that a day whose rows wait for a processor holds nobody up; 16 a worker
-        // where other threads write the rows, as a day may then wait milliseconds for the thread
-        // writing it to get a processor again (measured: 8 threads, 50 MB, half the time of 4).
+        // With a trace, room for 16 days a worker (a day's rows and text are some 350 kB), and at
+        // least 32, so that a day whose worker or rows wait for a processor holds nobody up: a
+        // busy host takes a processor away for milliseconds (measured: 15 threads, 4 a worker,
+        // a third of the time idle and 45% more time than 16). 32 a worker where other threads
+        // write the rows, as a day may then also wait for the thread writing it (8 threads: 16 a
+        // worker, 20% more time than 32; 50 MB, 95 MB at 32).
         const uint64_t window = !Outputs[0].Wanted() ? uint64_t{Threads} * 64
-                                                     : std::max<uint64_t>(uint64_t{Threads} * (helpers ? 16 : 4), 32);
+                                                     : std::max<uint64_t>(uint64_t{Threads} * (helpers ? 32 : 16), 32);
         try {
             const TSweepProgress done =
                 RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink, callerAwake);
