@@ -106,10 +106,6 @@ TRunTime Measured(TRun&& run) {
     return time;
 }
 
-TRunTime CommandTime(const std::vector<std::string>& args, std::FILE* null) {
-    return Measured([&] { return BatchMain(args, null, null, false) == 0; });
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -126,8 +122,9 @@ TRunTime Medians(const std::vector<TRunTime>& runs) {
     return {Median(wall), Median(processor), Median(stolen)};
 }
 
-// `first()` and `second()` run in turn in every iteration, so that both meet the same load
-// on a shared machine, the second's wall time the iteration's; `report` gets their medians.
+// `first()` and `second()`, each returning whether it passed, run in turn in every iteration,
+// so that both meet the same load on a shared machine, the second's wall time the
+// iteration's; `report` gets the medians of their times.
 // Every result shows the processors' worth the host took during the second run
 // ("stolen_cpus"): where it is well above 0, the machine had fewer processors than it shows.
 template <class TFirst, class TSecond, class TReport>
@@ -135,8 +132,8 @@ void InTurn(benchmark::State& st, TFirst&& first, TSecond&& second, TReport&& re
     std::vector<TRunTime> a;
     std::vector<TRunTime> b;
     for (auto _ : st) {
-        a.push_back(first());
-        b.push_back(second());
+        a.push_back(Measured(first));
+        b.push_back(Measured(second));
         if (a.back().Wall < 0 || b.back().Wall < 0) st.SkipWithError("halvorne-batch failed");
         st.SetIterationTime(b.back().Wall);
     }
@@ -151,7 +148,8 @@ template <class TReport>
 void CommandsInTurn(benchmark::State& st, const std::vector<std::string>& first,
                     const std::vector<std::string>& second, TReport&& report) {
     std::FILE* null = std::fopen("/dev/null", "w");
-    InTurn(st, [&] { return CommandTime(first, null); }, [&] { return CommandTime(second, null); }, report);
+    InTurn(st, [&] { return BatchMain(first, null, null, false) == 0; },
+           [&] { return BatchMain(second, null, null, false) == 0; }, report);
     std::fclose(null);
 }
 
@@ -188,8 +186,7 @@ void Scaling(benchmark::State& st) {
 // is the ratio of their median wall times.
 template <class TRun>
 void IndependentInTurn(benchmark::State& st, unsigned count, TRun&& run) {
-    InTurn(st, [&] { return Measured([&] { return run(1); }); }, [&] { return Measured([&] { return run(count); }); },
-           [&](const TRunTime& one, const TRunTime& many) {
+    InTurn(st, [&] { return run(1); }, [&] { return run(count); }, [&](const TRunTime& one, const TRunTime& many) {
                st.counters["independent_scaling"] = one.Wall / many.Wall;
            });
 }
