@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The trace rows of a whole example day written as text, beside the day itself: the ratio is
-// what a trace written in place adds to a day's time.
+// what a trace written in place adds to a day's time. And the text of the day's averages, the
+// dearest fields, with each kernel that runs here (0 portable, 1 AVX-512 IFMA).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 
 #include "bench_ratio.h"
 #include "bench_scenarios.h"
+#include "decimal_text.h"
 #include "simulation.h"
 #include "trace.h"
 
@@ -64,7 +66,31 @@ void BM_TraceRowsAgainstDayExample(benchmark::State& bm) {
         bm, [&] { WriteRows(rows, text); }, [&] { Day(ExampleSchedule(), state); });
 }
 
+void BM_AveragesExample(benchmark::State& bm) {
+    const auto kernel = static_cast<TDecimalKernel>(bm.range(0));
+    if (!DecimalKernelRuns(kernel)) {
+        bm.SkipWithError("the kernel does not run here");
+        return;
+    }
+    std::vector<double> averages;
+    for (const TTraceRow& r : DayRows(ExampleSchedule()))
+        averages.insert(averages.end(), {r.AvgTime, r.AvgVehicles, r.AvgLength});
+    std::vector<char> text(averages.size() * 25 + DecimalRoom);
+    for (auto _ : bm) {
+        char* p = text.data();
+        for (const double a : averages) {
+            p = WriteShortest(p, a, kernel);
+            *p++ = ',';
+        }
+        benchmark::DoNotOptimize(p);
+    }
+    bm.counters["per_average"] =
+        benchmark::Counter(static_cast<double>(averages.size()),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AveragesExample)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TraceRowsExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TraceRowsAgainstDayExample)->UseManualTime()->Unit(benchmark::kMicrosecond);
