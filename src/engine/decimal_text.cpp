@@ -178,29 +178,26 @@ const char* DecimalKernelName(TDecimalKernel kernel) {
     return "?";
 }
 
-char* WriteShortest(char* p, double value, TDecimalKernel kernel) {
+namespace {
+// Whether `kernel` is the IFMA one and runs here.
+[[maybe_unused]] bool Ifma(TDecimalKernel kernel) {
+    return kernel == TDecimalKernel::Avx512Ifma && BestDecimalKernel() == TDecimalKernel::Avx512Ifma;
+}
+}  // namespace
+
+char* WriteShortest(char* p, double value, [[maybe_unused]] TDecimalKernel kernel) {
 #ifdef HALVORNE_X86_KERNELS
-    if (kernel == TDecimalKernel::Avx512Ifma && BestDecimalKernel() == kernel) return WriteShortestIfma(p, value);
-#else
-    (void)kernel;
+    if (Ifma(kernel)) return WriteShortestIfma(p, value);
 #endif
     return WriteShortestPortable(p, value);
 }
 
-char* WriteShortest(char* p, double value) {
-#ifdef HALVORNE_X86_KERNELS
-    static const bool ifma = BestDecimalKernel() == TDecimalKernel::Avx512Ifma;
-    if (ifma) return WriteShortestIfma(p, value);
-#endif
-    return WriteShortestPortable(p, value);
-}
+char* WriteShortest(char* p, double value) { return WriteShortest(p, value, BestDecimalKernel()); }
 
-std::array<char, 16> decimal_text::SixteenDigits(uint64_t v, TDecimalKernel kernel) {
+std::array<char, 16> decimal_text::SixteenDigits(uint64_t v, [[maybe_unused]] TDecimalKernel kernel) {
     TUint128 text = PortableSixteen(v);
 #ifdef HALVORNE_X86_KERNELS
-    if (kernel == TDecimalKernel::Avx512Ifma && BestDecimalKernel() == kernel) text = IfmaSixteen(v);
-#else
-    (void)kernel;
+    if (Ifma(kernel)) text = IfmaSixteen(v);
 #endif
     std::array<char, 16> digits;
     std::memcpy(digits.data(), &text, sizeof text);
