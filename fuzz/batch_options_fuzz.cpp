@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "batch_options.h"
-#include "experiment_plan.h"
-#include "partial_file.h"
+#include "plan/experiment_plan.h"
+#include "output/partial_file.h"
 #include "printable_text.h"
 
 namespace {

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         LoadScenario(file, temp.Name(), params, schedule,
                      [&](const TScenarioField& line, const std::string& lineText) {
-                         if (line.Line != expectedLineNumber++) Fail("parameter lines reported out of order");
+                         if (static_cast<int>(ParameterValueIndex(line)) + 1 != expectedLineNumber++) Fail("parameter lines reported out of order");
                          // Stored before it is reported.
                          if (params.*line.Member != *IntegerTextValue(lineText)) Fail("line reported before it was stored");
                          reported.push_back(lineText);

@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "partial_file.h"
+#include "output/partial_file.h"
 #include "printable_text.h"
-#include "sweep_forms.h"
-#include "sweep_totals.h"
+#include "output/summary_forms.h"
+#include "results/totals.h"
 #include "temp_file.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include "batch_main.h"
 #include "bench_scenarios.h"
-#include "day_run.h"
+#include "run/day_run.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <map>
 
-#include "partial_file.h"
+#include "output/partial_file.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "batch_main.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -17,16 +16,17 @@
 #include <thread>
 
 #include "batch_options.h"
-#include "day_run.h"
+#include "run/day_run.h"
 #include "file_error.h"
-#include "file_hash.h"
+#include "sha256.h"
 #include "output_file.h"
-#include "partial_file.h"
+#include "output/partial_file.h"
 #include "printable_text.h"
+#include "processors.h"
 #include "strict_scenario.h"
-#include "sweep_forms.h"
-#include "sweep_runner.h"
-#include "sweep_totals.h"
+#include "output/summary_forms.h"
+#include "run/sweep_runner.h"
+#include "results/totals.h"
 #include "trace.h"
 #include "trace_formatter.h"
 #include "work_file.h"
@@ -56,14 +56,6 @@ uint32_t ClockSeed() {
 void Message(std::FILE* err, const std::string& text) {
     const std::string line = std::string(Program) + ": " + PrintableText(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), err);
-}
-
-// The processors this process may run on: its affinity (taskset, a cluster job's share).
-unsigned ProcessorsHere() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
@@ -266,7 +258,7 @@ public:
             PointRuns.push_back(std::move(point));
         }
         FirstPoint = firstPoint;
-        Threads = Options.Threads ? Options.Threads : std::max(1u, std::thread::hardware_concurrency());
+        Threads = Options.Threads ? Options.Threads : std::min(ProcessorsHere(), MaxThreads);
         return true;
     }
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "partial_file.h"
+#include "output/partial_file.h"
 
 namespace {
 

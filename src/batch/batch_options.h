@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "experiment_plan.h"
+#include "plan/experiment_plan.h"
 
 enum class TSummaryFormat { Text, Json, Csv };
 enum class TProgressMode { Auto, On, Off };

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The six scenario parameters and the one table of their fields: name, member, edit box,
-// file line, place in the check, range and default. The window's checks, the scenario
-// file, the batch runner's messages and the defaults below are all built from it.
+// range and default, in file order. The window's checks (in the order of the edit boxes),
+// the scenario file, the batch runner's messages and the defaults below are all built from it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct TSimParams;
@@ -27,23 +28,22 @@ struct TSimParams {
 struct TScenarioField {
     const char* Name;       // as messages and options name it
     TParameterMember Member;
-    int EditNumber;         // n of the main window's Edit<n>
-    int Line;               // 1..6, the scenario file's line
-    int Order;              // 1..6, the order of the parameter check and of its warnings
+    int EditNumber;         // n of the main window's Edit<n>: also the place in the check and its warnings
     int32_t Lowest;         // inclusive
     int32_t Highest;        // inclusive
     int32_t Default;
     bool PercentageRule;    // BusPercent + LorryPercent must not exceed 100
 };
 
-// In file order, which is also the member order of TSimParams.
+// In file order (row i is line i + 1 of a scenario file), which is also the member order of
+// TSimParams.
 inline constexpr std::array<TScenarioField, 6> ScenarioFields = {{
-    {"LorryPercent", &TSimParams::LorryPercent, 3, 1, 3, 0, 100, 10, true},
-    {"BusPercent", &TSimParams::BusPercent, 2, 2, 2, 0, 100, 10, true},
-    {"MoveForward", &TSimParams::MoveForward, 5, 3, 5, 50, 200, 80, false},
-    {"MoveVariation", &TSimParams::MoveVariation, 6, 4, 6, 2, 20, 10, false},
-    {"RoadLength", &TSimParams::RoadLength, 1, 5, 1, 500, 5000, 1000, false},
-    {"CrossingTime", &TSimParams::CrossingTime, 4, 6, 4, 3, 10, 3, false},
+    {"LorryPercent", &TSimParams::LorryPercent, 3, 0, 100, 10, true},
+    {"BusPercent", &TSimParams::BusPercent, 2, 0, 100, 10, true},
+    {"MoveForward", &TSimParams::MoveForward, 5, 50, 200, 80, false},
+    {"MoveVariation", &TSimParams::MoveVariation, 6, 2, 20, 10, false},
+    {"RoadLength", &TSimParams::RoadLength, 1, 500, 5000, 1000, false},
+    {"CrossingTime", &TSimParams::CrossingTime, 4, 3, 10, 3, false},
 }};
 
 // The percentage rule's limit on BusPercent + LorryPercent.
@@ -61,3 +61,10 @@ constexpr const TScenarioField& FieldOf(TParameterMember member) {
 }
 
 constexpr int32_t ParameterDefault(TParameterMember member) { return FieldOf(member).Default; }
+
+// The place of a field's value in file order (0 to 5): its row in ScenarioFields.
+constexpr size_t ParameterValueIndex(const TScenarioField& field) {
+    for (size_t i = 0; i < ScenarioFields.size(); ++i)
+        if (ScenarioFields[i].Member == field.Member) return i;
+    return 0;  // every member has its row
+}

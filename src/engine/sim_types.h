@@ -21,6 +21,23 @@ struct THourDemand {
 
 using TDaySchedule = std::array<THourDemand, HoursPerDay>;  // indexed by hour 0..23
 
+// A scenario's values in file order: the six parameters, then Cars and People of each hour.
+inline constexpr size_t ScenarioValueCount = ScenarioFields.size() + 2 * HoursPerDay;
+constexpr size_t CarsValueIndex(size_t hour) { return ScenarioFields.size() + 2 * hour; }
+constexpr size_t PeopleValueIndex(size_t hour) { return CarsValueIndex(hour) + 1; }
+
+// The file line each value was read from, in file order. Demand values sit on other lines than
+// their place when a file has blank lines among them.
+using TScenarioLines = std::array<int, ScenarioValueCount>;
+
+// The lines of a file with nothing between its values, as Save writes it and halvorne-batch
+// takes it: value i on line i + 1.
+inline constexpr TScenarioLines ConsecutiveValueLines = [] {
+    TScenarioLines lines{};
+    for (size_t i = 0; i < lines.size(); ++i) lines[i] = static_cast<int>(i) + 1;
+    return lines;
+}();
+
 enum TVehicleKind : int32_t { vkCar = 0, vkBus = 1, vkLorry = 2 };
 
 // Vehicle lengths by kind, distance units. They never change during a program's life.

@@ -32,6 +32,7 @@ std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimP
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return TScenarioProblem{1, "the file begins with a UTF-8 byte-order mark; save it as plain text without one"};
 
+    constexpr int valueCount = static_cast<int>(ScenarioValueCount);
     // Line by line, so the first problem in the file is the one told.
     std::array<int32_t, ScenarioValueCount> values{};
     int count = 0;
@@ -40,7 +41,7 @@ std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimP
         std::string_view line = bytes.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         const int number = ++count;
-        if (number > ScenarioValueCount)
+        if (number > valueCount)
             return TScenarioProblem{number, "more than the " + std::to_string(ScenarioValueCount) + " lines of a scenario file"};
         if (line.size() > ScenarioLineLength)
             return TScenarioProblem{number, "a line of " + std::to_string(line.size()) +
@@ -51,7 +52,7 @@ std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimP
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (count < ScenarioValueCount)
+    if (count < valueCount)
         return TScenarioProblem{count + 1, "missing: the file ends after line " + std::to_string(count) +
                                                ", a scenario file has " + std::to_string(ScenarioValueCount) + " lines"};
     for (const TScenarioField& field : ScenarioFields)

@@ -10,10 +10,11 @@
 #include "input_errors.h"
 #include "sim_types.h"
 
-// The six fields in checking order: neither the member order of TSimParams nor the file order.
+// The six fields in checking order, which is the order of the edit boxes: neither the member
+// order of TSimParams nor the file order.
 inline constexpr std::array<TScenarioField, 6> ParameterFields = [] {
     std::array<TScenarioField, 6> fields = ScenarioFields;
-    for (const TScenarioField& field : ScenarioFields) fields[static_cast<size_t>(field.Order - 1)] = field;
+    for (const TScenarioField& field : ScenarioFields) fields[static_cast<size_t>(field.EditNumber - 1)] = field;
     return fields;
 }();
 

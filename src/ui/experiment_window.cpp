@@ -36,7 +36,7 @@
 
 #include "parameter_check.h"
 #include "platform_errors.h"
-#include "sweep_day.h"
+#include "run/day_run.h"
 #include "unit1.h"
 #include "unit3.h"
 

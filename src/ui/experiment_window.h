@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "experiment_plan.h"
+#include "plan/experiment_plan.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
-#include "sweep_forms.h"
-#include "sweep_session.h"
+#include "output/summary_forms.h"
+#include "session/sweep_session.h"
 
 class QAreaSeries;
 class QCheckBox;

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "batch_main.h"
-#include "experiment_statistics.h"
-#include "sweep_figures.h"
+#include "results/statistics.h"
+#include "results/figures.h"
 #include "batch_test_support.h"
-#include "day_run.h"
+#include "run/day_run.h"
 #include "tiny_json.h"
 #include "trace.h"
 

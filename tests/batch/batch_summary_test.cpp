@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "day_run.h"
-#include "sweep_forms.h"
-#include "sweep_totals.h"
+#include "run/day_run.h"
+#include "output/summary_forms.h"
+#include "results/totals.h"
 #include "tiny_json.h"
 
 namespace {

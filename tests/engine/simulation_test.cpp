@@ -565,16 +565,14 @@ TEST(ScenarioFields, DefaultsComeFromTheTableInFileOrder) {
     EXPECT_EQ(p.MoveVariation, 10);
     EXPECT_EQ(p.RoadLength, 1000);
     EXPECT_EQ(p.CrossingTime, 3);
-    std::vector<bool> orders(6), edits(6);
+    std::vector<bool> edits(6);
     for (size_t i = 0; i < ScenarioFields.size(); ++i) {
         const TScenarioField& f = ScenarioFields[i];
-        EXPECT_EQ(f.Line, static_cast<int>(i) + 1);
+        EXPECT_EQ(ParameterValueIndex(f), i);
         EXPECT_EQ(&FieldOf(f.Member), &f);
         EXPECT_EQ(p.*f.Member, f.Default);
         EXPECT_TRUE(f.Lowest <= f.Default && f.Default <= f.Highest) << f.Name;
-        orders.at(static_cast<size_t>(f.Order - 1)) = true;
         edits.at(static_cast<size_t>(f.EditNumber - 1)) = true;
     }
-    EXPECT_EQ(orders, std::vector<bool>(6, true));
     EXPECT_EQ(edits, std::vector<bool>(6, true));
 }

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "experiment_plan.h"
-#include "sweep_figures.h"
-#include "sweep_forms.h"
+#include "plan/experiment_plan.h"
+#include "results/figures.h"
+#include "output/summary_forms.h"
 
 // A day of made-up figures that differ by point and day, with fractions that need every digit
 // and a missing mean time on the road now and then.

@@ -92,7 +92,7 @@ TEST(ScenarioFileTest, ParameterLinesAndEditBoxes) {
         {&TSimParams::CrossingTime, 4},
     }};
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(ScenarioFields[i].Line, static_cast<int>(i) + 1);
+        EXPECT_EQ(ParameterValueIndex(ScenarioFields[i]), i);
         EXPECT_TRUE(ScenarioFields[i].Member == expected[i].first) << "line " << i + 1;
         EXPECT_EQ(ScenarioFields[i].EditNumber, expected[i].second) << "line " << i + 1;
     }

@@ -188,7 +188,7 @@ TEST_P(VanishedFile, LoadGivesTheMessageAndChangesNothing) {
     EXPECT_FALSE(told);
     const TSimParams want = ScenarioParams();
     for (const TScenarioField& line : ScenarioFields)
-        EXPECT_EQ(params.*line.Member, want.*line.Member) << "line " << line.Line;
+        EXPECT_EQ(params.*line.Member, want.*line.Member) << "line " << ParameterValueIndex(line) + 1;
     for (size_t h = 0; h < schedule.size(); ++h) {
         EXPECT_EQ(schedule[h].Cars, ScenarioSchedule()[h].Cars) << "hour " << h;
         EXPECT_EQ(schedule[h].People, ScenarioSchedule()[h].People) << "hour " << h;

@@ -51,7 +51,6 @@ TEST(ParameterFields, CheckingOrderBoxesAndRanges) {
     };
     for (size_t i = 0; i < ParameterFields.size(); ++i) {
         const TScenarioField& f = ParameterFields[i];
-        EXPECT_EQ(f.Order, static_cast<int>(i) + 1);
         EXPECT_EQ(f.EditNumber, static_cast<int>(i) + 1);
         EXPECT_TRUE(f.Member == expected[i].Member) << "row " << i + 1;
         EXPECT_EQ(f.Lowest, expected[i].Lowest) << "row " << i + 1;

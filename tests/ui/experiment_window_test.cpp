@@ -31,8 +31,8 @@
 #include "program.h"
 #include "program_fixture.h"
 #include "scenario_file.h"
-#include "sweep_day.h"
-#include "sweep_totals.h"
+#include "run/day_run.h"
+#include "results/totals.h"
 #include "unit1.h"
 #include "unit3.h"
 

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// The days of a sweep gathered point by point, with each point's paired difference to point 1.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "results/statistics.h"
+#include "results/figures.h"
+
+using TDailySummaries = std::array<TFigureSummary, DailyFigureCount>;
+using THourSummaries = std::array<TFigureSummary, HourlyFigureCount>;
+
+struct TPointSummary {
+    uint64_t Point = 1;               // from 1
+    std::vector<std::string> Values;  // the varied values' texts, in --vary order
+    uint64_t Days = 0;                // days of this point in the summary
+    TDailySummaries Daily{};
+    TDailySummaries DailyDifference{};         // to point 1; meaningless for point 1
+    std::vector<THourSummaries> Hours;            // 24 with the hours, else none
+    std::vector<THourSummaries> HourDifferences;  // likewise
+};
+
+// Receives days in pair order (points in order, each point's days in order), as a run hands
+// them over and as a merge reads them. Common random numbers pair day r of every point with day
+// r of point 1: d_r = x(point, r) - x(1, r) over the days r where both have the figure. Point 1's
+// figures are kept for that (about 100 bytes a day, 2 kB with the hours) once a sweep has more
+// than one point. Days may also come in blocks: a block of days of point 1, the same days of
+// every other point, then ForgetFirstPoint and the next block. Each point still gets its days
+// in order, so its figures and differences come out as in pair order, in bounded memory.
+class TSweepTotals {
+public:
+    TSweepTotals(uint64_t points, bool byHour);
+    void Add(uint64_t point, uint32_t replication, const TDayValues& day);
+    uint64_t Days() const { return DaysAdded; }
+    // Every point has had the days of point 1 kept so far: they are not needed any more.
+    void ForgetFirstPoint();
+    // The points that have at least one day, in order; point 1 always when the sweep has one point.
+    std::vector<TPointSummary> Summaries() const;
+    // Point `point` (from 1) as it stands, also with no days yet; Values left empty.
+    TPointSummary PointSummary(uint64_t point) const;
+
+private:
+    struct TPointTotals {
+        uint64_t Days = 0;
+        std::vector<TFigureAccumulator> Figures;      // daily, then hour 0's columns, ..., hour 23's
+        std::vector<TFigureAccumulator> Differences;  // the same, to point 1
+    };
+    const double* FirstPointValue(uint32_t replication, size_t figure) const;
+
+    uint64_t PointCount;
+    bool ByHour;
+    size_t FiguresPerDay;
+    std::vector<TPointTotals> Points;
+    uint64_t DaysAdded = 0;
+    // Point 1's values of day FirstReplication + i at [i * FiguresPerDay ...].
+    std::vector<double> FirstPoint;
+    uint32_t FirstReplication = 0;
+    uint64_t FirstPointDays = 0;
+};

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "experiment_test_support.h"
+#include "output/partial_file.h"
+
+namespace {
+
+struct TPlanCase {
+    std::vector<std::pair<bool, std::string>> Overrides;
+    uint32_t Days;
+    bool ByHour;
+};
+
+class TShardedRun {
+public:
+    TShardedRun(const TPlanCase& c) : Case(c) {
+        for (const auto& [varied, argument] : c.Overrides) AddOverride(Plan, varied, argument);
+        Run = DescribeRun(Plan, 42, c.Days, c.ByHour);
+    }
+    uint64_t Pairs() const { return Plan.PointCount() * Case.Days; }
+
+    // The summary the unsharded run gives.
+    TSweepSummary Whole() const {
+        TSweepTotals totals(Plan.PointCount(), Case.ByHour);
+        for (uint64_t pair = 0; pair < Pairs(); ++pair)
+            totals.Add(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days),
+                       MadeUpDay(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days)));
+        TSweepSummary s;
+        s.Run = Run;
+        s.Points = totals.Summaries();
+        for (TPointSummary& p : s.Points) p.Values = Plan.VariedTexts(p.Point);
+        s.DaysDone = s.DaysPlanned = totals.Days();
+        return s;
+    }
+
+    // Shard k of n as its partial file's text.
+    std::string Part(uint32_t k, uint32_t n) const {
+        TPartialPlan p;
+        p.Run = Run;
+        p.ScenarioSha256 = std::string(64, 'a');
+        p.Shards = n;
+        p.Shard = k;
+        p.Pairs = ShardPairs(Pairs(), k, n);
+        TPartialWriter writer(p);
+        std::string out = writer.Head();
+        for (uint64_t pair = p.Pairs.First; pair < p.Pairs.End; ++pair) {
+            const uint64_t point = pair / Case.Days + 1;
+            const auto r = static_cast<uint32_t>(pair % Case.Days);
+            writer.AppendRow(out, point, r, MadeUpDay(point, r));
+        }
+        return out + writer.Tail();
+    }
+
+    // Writes every part of n into `folder`, returning their names in shard order.
+    std::vector<std::string> WriteParts(const TScratchFolder& folder, uint32_t n) const {
+        std::vector<std::string> names;
+        for (uint32_t k = 1; k <= n; ++k) {
+            names.push_back(folder.Path("part-" + std::to_string(k) + ".json").string());
+            WriteText(names.back(), Part(k, n));
+        }
+        return names;
+    }
+
+    TPlanCase Case;
+    TExperimentPlan Plan;
+    TRunDescription Run;
+};
+
+std::string Merged(const std::vector<std::string>& files) {
+    auto result = MergePartials(files);
+    if (auto* message = std::get_if<std::string>(&result)) return "refused: " + *message;
+    const TSweepSummary& s = std::get<TSweepSummary>(result);
+    return SummaryText(s) + SummaryJson(s) + SummaryCsv(s);
+}
+
+std::string Refusal(const std::vector<std::string>& files) {
+    auto result = MergePartials(files);
+    if (auto* message = std::get_if<std::string>(&result)) return *message;
+    return "(merged)";
+}
+
+void Replace(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = FileText(file);
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    WriteText(file, text);
+}
+
+}  // namespace
+
+TEST(PartialFile, MergingTheShardsGivesTheUnshardedSummaryInEveryForm) {
+    const TPlanCase cases[] = {
+        {{}, 9, false},
+        {{{true, "CrossingTime=3,4,5"}, {false, "RoadLength=1200"}}, 7, false},
+        {{{true, "CarsScale=0.5,1"}, {true, "MoveVariation=2,20"}}, 5, true},
+    };
+    std::mt19937 shuffle(3);
+    for (const TPlanCase& c : cases) {
+        const TShardedRun run(c);
+        const TSweepSummary whole = run.Whole();
+        const std::string expected = SummaryText(whole) + SummaryJson(whole) + SummaryCsv(whole);
+        for (const uint32_t n : {1u, 2u, 3u, 4u, 7u, static_cast<uint32_t>(run.Pairs() + 3)}) {
+            SCOPED_TRACE(std::to_string(n) + " shards of " + std::to_string(run.Pairs()));
+            TScratchFolder folder;
+            std::vector<std::string> parts = run.WriteParts(folder, n);
+            std::shuffle(parts.begin(), parts.end(), shuffle);  // any order on the command line
+            EXPECT_EQ(Merged(parts), expected);
+        }
+    }
+}
+
+TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
+    const TShardedRun run({{{true, "CrossingTime=3,4"}}, 6, true});
+    TScratchFolder folder;
+    const auto fresh = [&] { return run.WriteParts(folder, 3); };
+
+    std::vector<std::string> p = fresh();
+    EXPECT_EQ(Refusal({p[0], p[2]}), "merge: shard 2 of 3 is missing");
+    EXPECT_EQ(Refusal({p[0], p[1], p[2], p[1]}), p[1] + ": shard 2 of 3 is given twice (also " + p[1] + ")");
+    EXPECT_EQ(Refusal({}), "merge: no partial files given");
+    EXPECT_EQ(Refusal({folder.Path("none.json").string()}), folder.Path("none.json").string() + ": cannot read: No such file or directory");
+
+    const std::string other = folder.Path("other.json").string();
+    WriteText(other, TShardedRun({{{true, "CrossingTime=3,4"}}, 6, true}).Part(2, 4));
+    EXPECT_EQ(Refusal({p[0], other, p[2]}), other + ": plan.shards is 4 here but 3 in " + p[0]);
+
+    struct TEdit {
+        const char* From;
+        const char* To;
+        std::string Message;  // after "FILE"
+    };
+    const TEdit edits[] = {
+        {"\"seed\": 42", "\"seed\": 43", ": plan.seed is 43 here but 42 in "},
+        {"\"CrossingTime=3,4\"", "\"CrossingTime=3,5\"", ": plan.vary is [\"CrossingTime=3,5\"] here but [\"CrossingTime=3,4\"] in "},
+        {"\"scenario\": \"example.Sim\"", "\"scenario\": \"other.Sim\"", ": plan.scenario is other.Sim here but example.Sim in "},
+        {"\"RoadLength\": 1000", "\"RoadLength\": 1001", ": parameters.RoadLength is 1001 here but 1000 in "},
+        {"\"people\": [2, 1, 0", "\"people\": [2, 1, 7", ": demand.people[2] is 7 here but 0 in "},
+        {"\"format_version\": 1", "\"format_version\": 2", ": format_version: this program reads version 1"},
+        {"\"format\": \"halvorne-batch partial\"", "\"format\": \"halvorne-batch summary\"", ": not a halvorne-batch partial result (format)"},
+        {"\"pairs\": {\"first\": 4,", "\"pairs\": {\"first\": 3,", ": pairs: not the pairs of shard 2 of 3 (4 to 8)"},
+        {"\"by_hour\": true", "\"by_hour\": 1", ": plan.by_hour: needs true or false"},
+        {"\n[1,4,", "\n[1,5,", ":13: days[0]: expected point 1 day 4"},
+        {"\"check\": \"", "\"check\": \"0", ": check: the rows do not match their check value (edited by hand?)"},
+    };
+    for (const TEdit& e : edits) {
+        SCOPED_TRACE(e.From);
+        p = fresh();
+        Replace(p[1], e.From, e.To);
+        const std::string expected = p[1] + e.Message + (std::string(e.Message).ends_with(" in ") ? p[0] : "");
+        EXPECT_EQ(Refusal({p[0], p[1], p[2]}), expected);
+    }
+
+    // A figure changed by hand: the file still reads, its check value does not match.
+    p = fresh();
+    {
+        std::string text = FileText(p[1]);
+        const size_t row = text.find("\n[1,4,");
+        const size_t value = text.find(',', row + 6) + 1;
+        text.insert(value, "1");
+        WriteText(p[1], text);
+    }
+    EXPECT_EQ(Refusal(p), p[1] + ": check: the rows do not match their check value (edited by hand?)");
+
+    // A whole row taken out, or a file cut short.
+    p = fresh();
+    {
+        std::string text = FileText(p[1]);
+        const size_t end = text.find("\n]");
+        const size_t row = text.rfind(",\n[", end);
+        text.erase(row, end - row);
+        WriteText(p[1], text);
+    }
+    EXPECT_EQ(Refusal(p), p[1] + ": days: 3 rows, but the shard holds 4 days");
+    p = fresh();
+    Replace(p[1], "\n]", ",\n[2,5]\n]");
+    EXPECT_EQ(Refusal(p), p[1] + ":17: days[4]: more rows than the shard's 4 days");
+    p = fresh();
+    {
+        const std::string text = FileText(p[2]);
+        WriteText(p[2], text.substr(0, text.size() / 2));
+    }
+    const std::string cut = FileText(p[2]);
+    EXPECT_EQ(Refusal(p), p[2] + ":" + std::to_string(std::count(cut.begin(), cut.end(), '\n') + 1) +
+                              ": ends early (truncated?)");
+    WriteText(p[2], "{\"format\": \"halvorne-batch partial\",\n\"shard\": 3,\n\"plan\": {\"shards\": 3}\n");
+    EXPECT_EQ(Refusal(p), p[2] + ":4: ends early (truncated?)");
+    WriteText(p[2], "not json\n");
+    EXPECT_EQ(Refusal(p), p[2] + ":1: not JSON: Invalid value.");
+}
+
+// Shortest notation writes 100000 as 1e+05, which the merge refuses for a figure that must be
+// whole: every whole figure the merge reads back (up to 18 digits) is written as one.
+TEST(PartialFile, WholeFiguresOfEveryMagnitudeReadBack) {
+    const TShardedRun run({{}, 1, false});
+    TDayValues day = MadeUpDay(1, 0);
+    const double wholes[] = {100000, 2000000, 1e17, 999999999999999872.0, 123456789012345680.0};
+    size_t next = 0;
+    for (size_t i = 0; i < DailyFigureCount; ++i)
+        if (DailyFigures[i].Whole) day.Daily[i] = wholes[next++ % std::size(wholes)];
+    TPartialPlan p;
+    p.Run = run.Run;
+    p.ScenarioSha256 = std::string(64, 'a');
+    p.Pairs = ShardPairs(1, 1, 1);
+    TPartialWriter writer(p);
+    std::string text = writer.Head();
+    writer.AppendRow(text, 1, 0, day);
+    text += writer.Tail();
+    TScratchFolder folder;
+    const std::string file = folder.Path("part.json").string();
+    WriteText(file, text);
+
+    auto merged = MergePartials({file});
+    ASSERT_TRUE(std::holds_alternative<TSweepSummary>(merged)) << std::get<std::string>(merged);
+    const TPointSummary& point = std::get<TSweepSummary>(merged).Points.front();
+    for (size_t i = 0; i < DailyFigureCount; ++i) EXPECT_EQ(point.Daily[i].Mean, day.Daily[i]) << DailyFigures[i].Key;
+}

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "experiment_test_support.h"
+#include "results/totals.h"
+
+namespace {
+
+TFigureSummary Expected(const std::vector<double>& values, bool whole) {
+    TFigureAccumulator a(whole);
+    for (const double v : values) a.Add(v);
+    return SummariseFigure(a);
+}
+
+void ExpectSame(const TFigureSummary& got, const TFigureSummary& want) {
+    EXPECT_EQ(got.N, want.N);
+    for (const auto& [g, w] : {std::pair{got.Mean, want.Mean}, std::pair{got.Sd, want.Sd},
+                               std::pair{got.Low, want.Low}, std::pair{got.High, want.High}}) {
+        if (std::isnan(w))
+            EXPECT_TRUE(std::isnan(g));
+        else
+            EXPECT_EQ(g, w);
+    }
+}
+
+}  // namespace
+
+TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
+    constexpr uint64_t points = 3;
+    constexpr uint32_t days = 10;
+    TSweepTotals totals(points, true);
+    for (uint64_t p = 1; p <= points; ++p)
+        for (uint32_t r = 0; r < days; ++r) totals.Add(p, r, MadeUpDay(p, r));
+    EXPECT_EQ(totals.Days(), 30u);
+    const std::vector<TPointSummary> summaries = totals.Summaries();
+    ASSERT_EQ(summaries.size(), 3u);
+    for (const TPointSummary& s : summaries) {
+        SCOPED_TRACE(s.Point);
+        EXPECT_EQ(s.Days, days);
+        for (const size_t i : {size_t{0}, size_t{2}, size_t{8}}) {  // whole, real, real with missing days
+            const bool whole = DailyFigures[i].Whole;
+            std::vector<double> values;
+            std::vector<double> differences;
+            for (uint32_t r = 0; r < days; ++r) {
+                const double x = MadeUpDay(s.Point, r).Daily[i];
+                const double first = MadeUpDay(1, r).Daily[i];
+                values.push_back(x);
+                if (!std::isnan(x) && !std::isnan(first)) differences.push_back(x - first);
+            }
+            ExpectSame(s.Daily[i], Expected(values, whole));
+            if (s.Point > 1) ExpectSame(s.DailyDifference[i], Expected(differences, whole));
+        }
+        ASSERT_EQ(s.Hours.size(), 24u);
+        std::vector<double> hourValues;
+        for (uint32_t r = 0; r < days; ++r) hourValues.push_back(HourFigure(MadeUpDay(s.Point, r).Hourly[2], 4));
+        ExpectSame(s.Hours[2][4], Expected(hourValues, false));
+        EXPECT_EQ(s.Hours[2][4].N, 7u);  // three days without a leaver in that hour
+        if (s.Point > 1) {
+            ASSERT_EQ(s.HourDifferences.size(), 24u);
+            EXPECT_EQ(s.HourDifferences[2][4].N, 7u);  // the same days lack it at every point
+        }
+    }
+    // The same point against itself differs by nothing.
+    TSweepTotals same(2, false);
+    for (uint64_t p = 1; p <= 2; ++p)
+        for (uint32_t r = 0; r < 4; ++r) same.Add(p, r, MadeUpDay(1, r));
+    EXPECT_EQ(same.Summaries()[1].DailyDifference[0].Mean, 0);
+    EXPECT_EQ(same.Summaries()[1].DailyDifference[0].Sd, 0);
+}
+
+TEST(SweepTotals, DaysWithoutTheirPointOneDayArePairedWithNothing) {
+    // A shard holding the end of point 1 and the start of point 2.
+    TSweepTotals totals(2, false);
+    for (uint32_t r = 6; r < 10; ++r) totals.Add(1, r, MadeUpDay(1, r));
+    for (uint32_t r = 0; r < 8; ++r) totals.Add(2, r, MadeUpDay(2, r));
+    const std::vector<TPointSummary> s = totals.Summaries();
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].Days, 4u);
+    EXPECT_EQ(s[1].Days, 8u);
+    EXPECT_EQ(s[1].Daily[0].N, 8u);
+    EXPECT_EQ(s[1].DailyDifference[0].N, 2u);  // days 6 and 7
+    // Points without days are left out; a plain run always has its point.
+    TSweepTotals later(3, false);
+    later.Add(3, 0, MadeUpDay(3, 0));
+    ASSERT_EQ(later.Summaries().size(), 1u);
+    EXPECT_EQ(later.Summaries()[0].Point, 3u);
+    EXPECT_EQ(later.Summaries()[0].DailyDifference[0].N, 0u);
+    EXPECT_EQ(TSweepTotals(1, false).Summaries().size(), 1u);
+}
+
+TEST(SweepTotals, DaysInBlocksGiveWhatPairOrderGives) {
+    constexpr uint64_t points = 4;
+    constexpr uint32_t days = 23;
+    TSweepTotals inOrder(points, true);
+    for (uint64_t p = 1; p <= points; ++p)
+        for (uint32_t r = 0; r < days; ++r) inOrder.Add(p, r, MadeUpDay(p, r));
+    for (const uint32_t block : {1u, 5u, 23u}) {
+        SCOPED_TRACE(block);
+        TSweepTotals inBlocks(points, true);
+        for (uint32_t first = 0; first < days; first += block) {
+            for (uint64_t p = 1; p <= points; ++p)
+                for (uint32_t r = first; r < std::min(days, first + block); ++r) inBlocks.Add(p, r, MadeUpDay(p, r));
+            inBlocks.ForgetFirstPoint();
+        }
+        const std::vector<TPointSummary> want = inOrder.Summaries();
+        const std::vector<TPointSummary> got = inBlocks.Summaries();
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].Days, want[k].Days);
+            for (size_t i = 0; i < DailyFigureCount; ++i) {
+                ExpectSame(got[k].Daily[i], want[k].Daily[i]);
+                if (got[k].Point > 1) ExpectSame(got[k].DailyDifference[i], want[k].DailyDifference[i]);
+            }
+            for (size_t h = 0; h < HoursPerDay; ++h)
+                for (size_t c = 0; c < HourlyFigureCount; ++c) {
+                    ExpectSame(got[k].Hours[h][c], want[k].Hours[h][c]);
+                    if (got[k].Point > 1) ExpectSame(got[k].HourDifferences[h][c], want[k].HourDifferences[h][c]);
+                }
+        }
+    }
+    // A point not reached yet stands with no days.
+    TSweepTotals early(3, false);
+    early.Add(1, 0, MadeUpDay(1, 0));
+    EXPECT_EQ(early.PointSummary(2).Days, 0u);
+    EXPECT_EQ(early.PointSummary(2).Daily[0].N, 0u);
+    EXPECT_EQ(early.PointSummary(1).Daily[0].N, 1u);
+}
