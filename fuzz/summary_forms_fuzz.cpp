@@ -104,9 +104,9 @@ std::string StringMember(const rapidjson::Value& object, const char* key, const 
 }
 
 // Every figure object gives each number to its last bit, and null exactly where it is not finite.
-template <size_t N>
+template <class TInfo, size_t N>
 void CheckFigures(const rapidjson::Value& figures, const std::array<TFigureSummary, N>& want,
-                  const std::array<TFigureInfo, N>& info, const char* form) {
+                  const std::array<TInfo, N>& info, const char* form) {
     if (!figures.IsObject() || figures.MemberCount() != N) Fail(form, "a figures object without every figure");
     for (size_t i = 0; i < N; ++i) {
         const auto it = figures.FindMember(info[i].Key);
@@ -267,7 +267,7 @@ struct TFigureSource {
     std::vector<double> Raw;  // finite doubles from the input
 
     double Daily(size_t figure, uint8_t b) const {
-        const bool mayBeMissing = std::string_view(DailyFigures[figure].Key) == "mean_time_on_road";
+        const bool mayBeMissing = DailyFigures[figure].MayBeMissing;
         if (DailyFigures[figure].Whole) {
             if (b < 0xC0) return b;
             const size_t k = b - 0xC0u;

@@ -36,7 +36,7 @@ struct TSweepCase {
     const char* To;
     const char* Step;
     int Days;
-    int Figure;  // of the figure box
+    TShownFigure Figure;
 };
 
 // The loop's longest stall while `run` is going, in milliseconds.
@@ -90,7 +90,7 @@ void Sweep(benchmark::State& state, const TSweepCase& c) {
     w.RangeButton->setChecked(true);
     w.DaysBox->setValue(c.Days);
     w.ThreadsBox->setValue(static_cast<int>(state.range(0)));
-    w.FigureBox->setCurrentIndex(c.Figure);
+    w.ChooseFigure(c.Figure);
     TLatencyProbe probe;
     double worst = 0;
     double days = 0;
@@ -109,15 +109,21 @@ void Sweep(benchmark::State& state, const TSweepCase& c) {
 }
 
 // The measure: 8 values x 100 days of the example scenario.
-void BM_Sweep8x100(benchmark::State& state) { Sweep(state, {"CrossingTime", "3", "10", "1", 100, 8}); }
+void BM_Sweep8x100(benchmark::State& state) {
+    Sweep(state, {"CrossingTime", "3", "10", "1", 100, {false, TDailyFigure::MeanTimeOnRoad, {}}});
+}
 BENCHMARK(BM_Sweep8x100)->Arg(4)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Long enough to see the loop through many reports, with an hourly figure (eight lines).
-void BM_Sweep8x2000Hourly(benchmark::State& state) { Sweep(state, {"CrossingTime", "3", "10", "1", 2000, 13 + 9}); }
+void BM_Sweep8x2000Hourly(benchmark::State& state) {
+    Sweep(state, {"CrossingTime", "3", "10", "1", 2000, {true, {}, THourlyFigure::HeldMinutes}});
+}
 BENCHMARK(BM_Sweep8x2000Hourly)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Many points: 451 values x 5 days, the table and the plot redrawn as they come.
-void BM_Sweep451x5(benchmark::State& state) { Sweep(state, {"RoadLength", "500", "5000", "10", 5, 8}); }
+void BM_Sweep451x5(benchmark::State& state) {
+    Sweep(state, {"RoadLength", "500", "5000", "10", 5, {false, TDailyFigure::MeanTimeOnRoad, {}}});
+}
 BENCHMARK(BM_Sweep451x5)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The probe alone for a second, no sweep: what the machine's own load costs the loop.

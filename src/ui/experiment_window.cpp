@@ -146,11 +146,6 @@ double NiceStep(double rough) {
     return 10 * power;
 }
 
-QString FigureLabel(size_t figure) {
-    if (figure < DailyFigureCount) return QString::fromLatin1(DailyFigures[figure].Label);
-    return QString::fromLatin1(HourlyFigures[figure - DailyFigureCount].Label) + QStringLiteral(", by hour");
-}
-
 // The points an hourly figure draws a line for: every one, or MaxHourLines spread from the first to the last.
 std::vector<size_t> HourLinePoints(size_t points) {
     std::vector<size_t> chosen;
@@ -164,11 +159,28 @@ std::vector<size_t> HourLinePoints(size_t points) {
 
 }  // namespace
 
+// ---- the figures ----------------------------------------------------------------------------------
+
+const std::vector<TShownFigure>& ShownFigures() {
+    static const std::vector<TShownFigure> figures = [] {
+        std::vector<TShownFigure> list;
+        for (const TDailyFigureInfo& f : DailyFigures) list.push_back({false, f.Figure, {}});
+        for (const THourlyFigureInfo& f : HourlyFigures) list.push_back({true, {}, f.Figure});
+        return list;
+    }();
+    return figures;
+}
+
+QString ShownFigureLabel(const TShownFigure& figure) {
+    if (!figure.Hourly) return QString::fromLatin1(Info(figure.Daily).WindowLabel);
+    return QString::fromLatin1(Info(figure.Hour).Label) + QStringLiteral(", by hour");
+}
+
 // ---- the table ---------------------------------------------------------------------------------
 
 namespace {
 
-enum TColumn { cPoint, cValue, cHour, cN, cMean, cSd, cLow, cHigh, cDiffN, cDiffMean, cDiffLow, cDiffHigh, cCount };
+using enum TSweepTableModel::TColumn;
 
 const char* const ColumnHeadings[cCount] = {"Point",   "",         "Hour",         "n",
                                             "Mean",    "SD",       "95% low",      "95% high",
@@ -193,18 +205,22 @@ void TSweepTableModel::Update(const std::vector<TPointSummary>& changed) {
     }
 }
 
-void TSweepTableModel::SetFigure(size_t figure) {
+void TSweepTableModel::SetFigure(const TShownFigure& figure) {
     beginResetModel();
-    FigureIndex = figure;
+    Shown = figure;
     endResetModel();
 }
 
-const TFigureSummary* TSweepTableModel::Find(const TPointSummary& point, size_t figure, size_t hour, bool difference) {
+const TFigureSummary* TSweepTableModel::Find(const TPointSummary& point, const TShownFigure& figure, size_t hour,
+                                             bool difference) {
     if (difference && point.Point == 1) return nullptr;
-    if (figure < DailyFigureCount) return difference ? &point.DailyDifference[figure] : &point.Daily[figure];
+    if (!figure.Hourly) {
+        const size_t i = IndexOf(figure.Daily);
+        return difference ? &point.DailyDifference[i] : &point.Daily[i];
+    }
     const std::vector<THourSummaries>& hours = difference ? point.HourDifferences : point.Hours;
     if (hour >= hours.size()) return nullptr;
-    return &hours[hour][figure - DailyFigureCount];
+    return &hours[hour][IndexOf(figure.Hour)];
 }
 
 int TSweepTableModel::rowCount(const QModelIndex& parent) const {
@@ -223,8 +239,8 @@ QVariant TSweepTableModel::data(const QModelIndex& index, int role) const {
     if (row / perPoint >= PointList.size()) return {};
     const TPointSummary& p = PointList[row / perPoint];
     const size_t hour = row % perPoint;
-    const TFigureSummary* f = Find(p, FigureIndex, hour, false);
-    const TFigureSummary* d = Find(p, FigureIndex, hour, true);
+    const TFigureSummary* f = Find(p, Shown, hour, false);
+    const TFigureSummary* d = Find(p, Shown, hour, true);
     const auto count = [](const TFigureSummary* s) { return s && (s->N > 0) ? QString::number(s->N) : QString(); };
     switch (index.column()) {
         case cPoint: return QString::number(p.Point);
@@ -300,8 +316,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
 
     FigureBox = new QComboBox;
     FigureBox->setObjectName(QStringLiteral("FigureBox"));
-    for (size_t f = 0; f < DailyFigureCount + HourlyFigureCount; ++f) FigureBox->addItem(FigureLabel(f));
-    FigureBox->setCurrentIndex(8);  // the true mean time on the road
+    for (const TShownFigure& f : ShownFigures()) FigureBox->addItem(ShownFigureLabel(f));
+    ChooseFigure({false, TDailyFigure::MeanTimeOnRoad, {}});
     DifferenceBox = new QCheckBox(QStringLiteral("Difference to point 1"));
     DifferenceBox->setObjectName(QStringLiteral("DifferenceBox"));
     DifferenceBox->setToolTip(
@@ -602,16 +618,26 @@ void TExperimentForm::ShowProgress(uint64_t done, uint64_t planned) {
     Progress->setValue(static_cast<int>(done));
 }
 
+TShownFigure TExperimentForm::ChosenFigure() const {
+    const int i = FigureBox->currentIndex();
+    return i >= 0 ? ShownFigures()[static_cast<size_t>(i)] : ShownFigures().front();
+}
+
+void TExperimentForm::ChooseFigure(const TShownFigure& figure) {
+    const auto& all = ShownFigures();
+    FigureBox->setCurrentIndex(static_cast<int>(std::find(all.begin(), all.end(), figure) - all.begin()));
+}
+
 void TExperimentForm::FigureChange() {
-    TableModel->SetFigure(static_cast<size_t>(FigureBox->currentIndex()));
-    Table->setColumnHidden(2, !TableModel->Hourly());  // the hour
+    TableModel->SetFigure(ChosenFigure());
+    Table->setColumnHidden(TSweepTableModel::cHour, !TableModel->Hourly());
     Plot(true);
 }
 
 void TExperimentForm::Plot(bool layout) {
-    const size_t figure = static_cast<size_t>(std::max(0, FigureBox->currentIndex()));
+    const TShownFigure figure = ChosenFigure();
     const bool difference = DifferenceBox->isChecked();
-    const bool hourly = figure >= DailyFigureCount;
+    const bool hourly = figure.Hourly;
     const std::vector<TPointSummary>& points = TableModel->Points();
     const QList<QAbstractSeries*> all = Chart->series();  // band, line, band, line, ...
 
@@ -707,8 +733,8 @@ void TExperimentForm::Plot(bool layout) {
     for (qsizetype i = 0; i < markers.size(); ++i)
         markers[i]->setVisible(i % 2 == 1 && static_cast<size_t>(i / 2) < lines.size());
 
-    const QString label = hourly ? QString::fromLatin1(HourlyFigures[figure - DailyFigureCount].Label)
-                                 : QString::fromLatin1(DailyFigures[figure].Label);
+    const QString label =
+        hourly ? QString::fromLatin1(Info(figure.Hour).Label) : QString::fromLatin1(Info(figure.Daily).WindowLabel);
     AxisY->setTitleText(difference ? QStringLiteral("Difference to point 1: ") + label : label);
     AxisX->setTickType(QValueAxis::TicksDynamic);
     if (hourly) {

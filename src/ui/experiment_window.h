@@ -38,23 +38,39 @@ class QValueAxis;
 // The names the window can vary: the six parameters, then the demand scales.
 extern const std::vector<std::string> ExperimentNames;
 
+// A figure the window can show: a daily one, or an hourly one for every hour.
+struct TShownFigure {
+    bool Hourly = false;
+    TDailyFigure Daily = TDailyFigure::MeanTimeOnRoad;
+    THourlyFigure Hour = THourlyFigure::VehiclesEntered;
+    bool operator==(const TShownFigure&) const = default;
+};
+
+// Every figure in the order of the window's list: the daily ones, then the hourly ones.
+const std::vector<TShownFigure>& ShownFigures();
+// Its name in the list and on the plot's axis.
+QString ShownFigureLabel(const TShownFigure& figure);
+
 // What the window shows of the points: one figure (a daily one, or an hourly one for every
 // hour), each row a point or a point's hour, with its paired difference to point 1.
 class TSweepTableModel : public QAbstractTableModel {
 public:
+    // The table's columns.
+    enum TColumn { cPoint, cValue, cHour, cN, cMean, cSd, cLow, cHigh, cDiffN, cDiffMean, cDiffLow, cDiffHigh, cCount };
+
     explicit TSweepTableModel(QObject* parent) : QAbstractTableModel(parent) {}
     // Starts over for a sweep over `name` with these points (each with its Values).
     void Reset(const QString& name, std::vector<TPointSummary> points);
     // Puts in what a report brought.
     void Update(const std::vector<TPointSummary>& changed);
-    // Figure `figure`: below DailyFigureCount a daily one, else hourly column figure - DailyFigureCount.
-    void SetFigure(size_t figure);
+    void SetFigure(const TShownFigure& figure);
 
-    size_t Figure() const { return FigureIndex; }
-    bool Hourly() const { return FigureIndex >= DailyFigureCount; }
+    const TShownFigure& Figure() const { return Shown; }
+    bool Hourly() const { return Shown.Hourly; }
     const std::vector<TPointSummary>& Points() const { return PointList; }
     // Figure `figure` of `point` at `hour` (ignored for a daily figure), or its difference to point 1.
-    static const TFigureSummary* Find(const TPointSummary& point, size_t figure, size_t hour, bool difference);
+    static const TFigureSummary* Find(const TPointSummary& point, const TShownFigure& figure, size_t hour,
+                                      bool difference);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -64,7 +80,7 @@ public:
 private:
     QString VariedName;
     std::vector<TPointSummary> PointList;
-    size_t FigureIndex = 0;
+    TShownFigure Shown;
 };
 
 class TExperimentForm : public TForm {
@@ -87,6 +103,10 @@ public:
     void SaveTableClick();
     void SaveImageClick();
     void FigureChange();
+    // The figure chosen in the list.
+    TShownFigure ChosenFigure() const;
+    // Chooses `figure` in the list.
+    void ChooseFigure(const TShownFigure& figure);
 
     // The CSV of the last sweep, as the batch runner's --format csv prints it.
     std::string TableCsv() const;

@@ -64,11 +64,10 @@ TEST(BatchSummary, DaysWithoutLeaversAreLeftOutOfTheMeanTimeOnly) {
     const TSweepSummary s = Summary(TwoDays(), "with,comma.Sim", 4294967295u);
     const TPointSummary& p = s.Points.at(0);
     EXPECT_EQ(p.Days, 2u);
-    const TFigureSummary& time = p.Daily[8];
-    EXPECT_EQ(std::string(DailyFigures[8].Key), "mean_time_on_road");
+    const TFigureSummary& time = p.Daily[IndexOf(TDailyFigure::MeanTimeOnRoad)];
     EXPECT_EQ(time.N, 1u);
     EXPECT_EQ(time.Mean, 12.5);
-    const TFigureSummary& total = p.Daily[0];
+    const TFigureSummary& total = p.Daily[IndexOf(TDailyFigure::TotalVehicles)];
     EXPECT_EQ(total.N, 2u);
     EXPECT_EQ(total.Mean, 12);
     EXPECT_DOUBLE_EQ(total.Sd, std::sqrt(8.0));

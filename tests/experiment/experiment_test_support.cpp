@@ -21,10 +21,13 @@ TDayValues MadeUpDay(uint64_t point, uint32_t replication) {
     for (size_t i = 0; i < DailyFigureCount; ++i)
         d.Daily[i] = DailyFigures[i].Whole ? static_cast<double>(next() % 3000)
                                            : static_cast<double>(next() % 100000) / 7.0;
-    if (replication % 5 == 3) d.Daily[8] = std::numeric_limits<double>::quiet_NaN();
+    if (replication % 5 == 3) d.Daily[IndexOf(TDailyFigure::MeanTimeOnRoad)] = std::numeric_limits<double>::quiet_NaN();
     for (size_t h = 0; h < HoursPerDay; ++h)
-        for (size_t c = 0; c < HourlyFigureCount; ++c) d.Hourly[h][c] = static_cast<int64_t>(next() % (c == 4 ? 5000 : 200));
-    if (replication % 3 == 1) d.Hourly[2][1] = 0;  // no leaver in that hour: no mean time on the road
+        for (const THourlyFigureInfo& f : HourlyFigures)
+            d.Hourly[h][IndexOf(f.Figure)] =
+                static_cast<int64_t>(next() % (f.Figure == THourlyFigure::MeanTimeOnRoad ? 5000 : 200));
+    // No leaver in that hour: no mean time on the road.
+    if (replication % 3 == 1) d.Hourly[2][IndexOf(THourlyFigure::VehiclesLeft)] = 0;
     return d;
 }
 

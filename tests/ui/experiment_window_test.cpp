@@ -455,18 +455,22 @@ private slots:
         QVERIFY(WaitForEnd());
         QCOMPARE(Window().MeanSeries->count(), 3);
         const TPointSummary& first = Window().TableModel->Points()[0];
-        QCOMPARE(Window().MeanSeries->at(0), QPointF(3.0, first.Daily[8].Mean));
+        const size_t timeOnRoad = IndexOf(TDailyFigure::MeanTimeOnRoad);
+        QCOMPARE(Window().MeanSeries->at(0), QPointF(3.0, first.Daily[timeOnRoad].Mean));
         Window().DifferenceBox->setChecked(true);
         QCOMPARE(Window().MeanSeries->at(0), QPointF(3.0, 0.0));
-        QCOMPARE(Window().MeanSeries->at(2).y(), Window().TableModel->Points()[2].DailyDifference[8].Mean);
+        QCOMPARE(Window().MeanSeries->at(2).y(), Window().TableModel->Points()[2].DailyDifference[timeOnRoad].Mean);
         Window().DifferenceBox->setChecked(false);
-        Window().FigureBox->setCurrentIndex(static_cast<int>(DailyFigureCount));  // vehicles entered, by hour
+        Window().ChooseFigure({true, {}, THourlyFigure::VehiclesEntered});
         QCOMPARE(Window().TableModel->rowCount(), 3 * 24);
         QCOMPARE(Window().MeanSeries->count(), 24);
-        QCOMPARE(Window().MeanSeries->at(8), QPointF(8.5, first.Hours[8][0].Mean));
-        QCOMPARE(Window().TableModel->data(Window().TableModel->index(24 + 8, 2), Qt::DisplayRole).toString(),
+        QCOMPARE(Window().MeanSeries->at(8),
+                 QPointF(8.5, first.Hours[8][IndexOf(THourlyFigure::VehiclesEntered)].Mean));
+        QCOMPARE(Window()
+                     .TableModel->data(Window().TableModel->index(24 + 8, TSweepTableModel::cHour), Qt::DisplayRole)
+                     .toString(),
                  QStringLiteral("8"));
-        Window().FigureBox->setCurrentIndex(8);
+        Window().ChooseFigure({false, TDailyFigure::MeanTimeOnRoad, {}});
     }
 
     void saveImageAndFailures() {

@@ -34,7 +34,8 @@ struct TColumnRule {
 const std::vector<TColumnRule>& ColumnRules() {
     static const std::vector<TColumnRule> rules = [] {
         std::vector<TColumnRule> r;
-        for (const TFigureInfo& f : DailyFigures) r.push_back({std::string_view(f.Key) == "mean_time_on_road", f.Whole});
+        for (const TDailyFigureInfo& f : DailyFigures) r.push_back({f.MayBeMissing, f.Whole});
+        // An hour's values are held as whole numbers, every one of them.
         r.resize(r.size() + HoursPerDay * HourlyFigureCount, TColumnRule{false, true});
         return r;
     }();
@@ -66,10 +67,14 @@ std::string StringArray(const std::vector<std::string>& items) {
 
 std::vector<std::string> DayColumns() {
     std::vector<std::string> names = {"point", "replication"};
-    for (const TFigureInfo& f : DailyFigures) names.push_back(f.Key);
+    for (const TDailyFigureInfo& f : DailyFigures) names.push_back(f.Key);
     return names;
 }
-std::vector<std::string> HourColumns() { return {HourValueKeys.begin(), HourValueKeys.end()}; }
+std::vector<std::string> HourColumns() {
+    std::vector<std::string> names;
+    for (const THourlyFigureInfo& f : HourlyFigures) names.push_back(f.HeldKey);
+    return names;
+}
 
 void AppendValue(std::string& out, double v) { out += ExactNumber(v, "null"); }
 

@@ -88,8 +88,8 @@ std::string FigureJson(const TFigureSummary& f) {
            ", \"ci95_high\": " + ExactNumber(f.High, "null") + "}";
 }
 
-template <size_t N>
-std::string FiguresJson(const std::array<TFigureSummary, N>& figures, const std::array<TFigureInfo, N>& info,
+template <class TInfo, size_t N>
+std::string FiguresJson(const std::array<TFigureSummary, N>& figures, const std::array<TInfo, N>& info,
                         const std::string& indent) {
     std::string out = "{\n";
     for (size_t i = 0; i < N; ++i)
@@ -272,13 +272,22 @@ struct TTable {
 
 constexpr size_t TerminalWidth = 80;
 
+// The figures of the tables, with their headings, as many as fit from the first.
+template <class TFigure>
 struct TMainFigure {
-    size_t Index;
+    TFigure Figure;
     const char* Heading;
 };
-constexpr TMainFigure MainDailyFigures[] = {
-    {8, "Time on road"}, {7, "Vehicles on road"}, {11, "Longest queue"}, {10, "People crossed"}};
-constexpr TMainFigure MainHourlyFigures[] = {{0, "Entered"}, {4, "Time on road"}, {7, "Waiting"}, {9, "Held min"}};
+constexpr TMainFigure<TDailyFigure> MainDailyFigures[] = {{TDailyFigure::MeanTimeOnRoad, "Time on road"},
+                                                          {TDailyFigure::MeanVehiclesOnRoad, "Vehicles on road"},
+                                                          {TDailyFigure::LongestQueue, "Longest queue"},
+                                                          {TDailyFigure::PeopleCrossed, "People crossed"}};
+constexpr TMainFigure<THourlyFigure> MainHourlyFigures[] = {{THourlyFigure::VehiclesEntered, "Entered"},
+                                                            {THourlyFigure::MeanTimeOnRoad, "Time on road"},
+                                                            {THourlyFigure::MeanPeopleWaiting, "Waiting"},
+                                                            {THourlyFigure::HeldMinutes, "Held min"}};
+// A figure every day gives: its n is the number of days, of a difference the days paired.
+constexpr TDailyFigure EveryDayFigure = TDailyFigure::TotalVehicles;
 
 std::string SweepText(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
@@ -323,10 +332,10 @@ std::string SweepText(const TSweepSummary& summary) {
             if (difference && p.Point == 1) continue;
             std::vector<std::string> r = t.Rows[k];
             for (size_t f = 0; f < figureCount; ++f) {
-                const size_t i = MainDailyFigures[f].Index;
+                const size_t i = IndexOf(MainDailyFigures[f].Figure);
                 r.push_back(HalfWidthCell(difference ? p.DailyDifference[i] : p.Daily[i]));
             }
-            r.push_back(std::to_string(difference ? p.DailyDifference[0].N : p.Days));
+            r.push_back(std::to_string(difference ? p.DailyDifference[IndexOf(EveryDayFigure)].N : p.Days));
             kept.push_back(std::move(r));
         }
         t.Rows = std::move(kept);
@@ -360,7 +369,8 @@ std::string SweepText(const TSweepSummary& summary) {
                 for (size_t f = 0; f < columns; ++f) t.Heading.push_back(MainHourlyFigures[f].Heading);
                 for (size_t h = 0; h < p.Hours.size(); ++h) {
                     std::vector<std::string> r = {std::to_string(h)};
-                    for (size_t f = 0; f < columns; ++f) r.push_back(HalfWidthCell(p.Hours[h][MainHourlyFigures[f].Index]));
+                    for (size_t f = 0; f < columns; ++f)
+                        r.push_back(HalfWidthCell(p.Hours[h][IndexOf(MainHourlyFigures[f].Figure)]));
                     t.Rows.push_back(std::move(r));
                 }
                 return t;
@@ -452,7 +462,7 @@ std::string CsvField(const std::string& s) {
 
 std::string DaysHeader(const std::vector<std::string>& variedNames) {
     std::string middle = ",replication,seed";
-    for (const TFigureInfo& f : DailyFigures) middle += std::string(",") + f.Key;
+    for (const TDailyFigureInfo& f : DailyFigures) middle += std::string(",") + f.Key;
     return TableHeader("point", variedNames, middle.c_str());
 }
 
@@ -473,7 +483,7 @@ void AppendDayRow(std::string& out, uint64_t point, const std::vector<std::strin
 
 std::string HoursHeader(const std::vector<std::string>& variedNames) {
     std::string middle = ",replication,hour";
-    for (const TFigureInfo& f : HourlyFigures) middle += std::string(",") + f.Key;
+    for (const THourlyFigureInfo& f : HourlyFigures) middle += std::string(",") + f.Key;
     return TableHeader("point", variedNames, middle.c_str());
 }
 
@@ -488,9 +498,9 @@ void AppendHourRows(std::string& out, uint64_t point, const std::vector<std::str
     for (size_t h = 0; h < HoursPerDay; ++h) {
         out += front;
         AppendNumber(out, h);
-        for (size_t c = 0; c < HourlyFigureCount; ++c) {
+        for (const THourlyFigureInfo& f : HourlyFigures) {
             out += ',';
-            AppendValue(out, HourFigure(hours[h], c));
+            AppendValue(out, HourFigure(hours[h], f.Figure));
         }
         out += '\n';
     }

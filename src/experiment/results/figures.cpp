@@ -3,48 +3,26 @@
 
 #include <limits>
 
-const std::array<TFigureInfo, DailyFigureCount> DailyFigures = {{
-    {"total_vehicles", "Total Cars On The Road", true},
-    {"max_time_on_road", "Time For Cars On The Road (Max)", true},
-    {"avg_time_on_road", "Time For Cars On The Road (Avg)", false},
-    {"max_vehicles_on_road", "Number Of Cars On The Road (Max)", true},
-    {"avg_vehicles_on_road", "Number Of Cars On The Road (Avg)", false},
-    {"max_total_length", "Length Of Vehicles On The Road (Max)", true},
-    {"avg_total_length", "Length Of Vehicles On The Road (Avg)", false},
-    {"mean_vehicles_on_road", "Vehicles on the road, true mean", false},
-    {"mean_time_on_road", "Time on the road, true mean", false},
-    {"vehicles_left", "Vehicles that left", true},
-    {"people_crossed", "People who crossed", true},
-    {"longest_queue", "Longest queue of people", true},
-    {"turned_away_vehicles", "Vehicles turned away", true},
-}};
-
-const std::array<const char*, HourlyFigureCount> HourValueKeys = {
-    "vehicles_entered", "vehicles_left", "vehicle_minutes", "max_vehicles_on_road", "time_on_road_sum",
-    "people_arrived", "people_crossed", "people_waiting_minutes", "longest_queue", "held_minutes",
-    "turned_away_vehicles"};
-
-double HourFigure(const THourValues& hour, size_t column) {
-    switch (column) {
-        case VehicleMinutesColumn:
-        case PeopleMinutesColumn: return static_cast<double>(hour[column]) / MinutesPerHour;
-        case TimeOnRoadSumColumn:
-            if (hour[1] == 0) return std::numeric_limits<double>::quiet_NaN();
-            return static_cast<double>(hour[column]) / static_cast<double>(hour[1]);
-        default: return static_cast<double>(hour[column]);
+double HourFigure(const THourValues& hour, THourlyFigure f) {
+    const auto held = static_cast<double>(hour[IndexOf(f)]);
+    switch (Info(f).Mean) {
+        case THourMean::None: return held;
+        case THourMean::PerMinute: return held / MinutesPerHour;
+        case THourMean::PerLeaver: {
+            const int64_t leavers = hour[IndexOf(THourlyFigure::VehiclesLeft)];
+            if (leavers == 0) return std::numeric_limits<double>::quiet_NaN();
+            return held / static_cast<double>(leavers);
+        }
     }
+    return held;
 }
 
-const std::array<TFigureInfo, HourlyFigureCount> HourlyFigures = {{
-    {"vehicles_entered", "Vehicles entered", true},
-    {"vehicles_left", "Vehicles that left", true},
-    {"mean_vehicles_on_road", "Vehicles on the road, mean", false},
-    {"max_vehicles_on_road", "Vehicles on the road, most", true},
-    {"mean_time_on_road", "Time on the road of leavers, mean", false},
-    {"people_arrived", "People arrived", true},
-    {"people_crossed", "People who crossed", true},
-    {"mean_people_waiting", "People waiting, mean", false},
-    {"longest_queue", "Longest queue of people", true},
-    {"held_minutes", "Minutes the traffic was held", true},
-    {"turned_away_vehicles", "Vehicles turned away", true},
-}};
+TDayValues DayValues(const TDayFigures& day, bool withHours) {
+    TDayValues v;
+    for (const TDailyFigureInfo& f : DailyFigures) v.Daily[IndexOf(f.Figure)] = f.Take(day);
+    if (withHours)
+        for (size_t h = 0; h < HoursPerDay; ++h)
+            for (const THourlyFigureInfo& f : HourlyFigures)
+                v.Hourly[h][IndexOf(f.Figure)] = f.Take(day.Record.Hours[h]);
+    return v;
+}

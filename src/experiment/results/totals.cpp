@@ -13,7 +13,7 @@ bool FigureIsWhole(size_t i) {
 double FigureValue(const TDayValues& day, size_t i) {
     if (i < DailyFigureCount) return day.Daily[i];
     const size_t h = (i - DailyFigureCount) / HourlyFigureCount;
-    return HourFigure(day.Hourly[h], (i - DailyFigureCount) % HourlyFigureCount);
+    return HourFigure(day.Hourly[h], HourlyFigures[(i - DailyFigureCount) % HourlyFigureCount].Figure);
 }
 
 }  // namespace

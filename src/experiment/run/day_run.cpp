@@ -92,33 +92,6 @@ TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule,
     return day;
 }
 
-TDayValues DayValues(const TDayFigures& day, bool withHours) {
-    const TSimStats& s = day.Stats;
-    const TMinuteSums& d = day.Record.Day;
-    TDayValues v;
-    v.Daily = {static_cast<double>(s.TotalVehicles),
-               static_cast<double>(s.MaxTimeOnRoad),
-               s.AvgTimeOnRoad,
-               static_cast<double>(s.MaxVehiclesOnRoad),
-               s.AvgVehiclesOnRoad,
-               static_cast<double>(s.MaxTotalLength),
-               s.AvgTotalLength,
-               MeanVehiclesOnRoad(d),
-               MeanTimeOnRoad(d),
-               static_cast<double>(d.VehiclesLeft),
-               static_cast<double>(d.PeopleCrossed),
-               static_cast<double>(d.LongestQueue),
-               static_cast<double>(d.VehiclesTurnedAway)};
-    if (withHours)
-        for (size_t h = 0; h < HoursPerDay; ++h) {
-            const TMinuteSums& m = day.Record.Hours[h];
-            v.Hourly[h] = {m.VehiclesEntered,  m.VehiclesLeft,  m.VehicleMinutes, m.MostVehicles,
-                           m.TimeOnRoadLeft,   m.PeopleArrived, m.PeopleCrossed,  m.PeopleWaitingMinutes,
-                           m.LongestQueue,     m.HeldMinutes,   m.VehiclesTurnedAway};
-        }
-    return v;
-}
-
 void RunSweepDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, TSimState& scratch,
                  TDayValues& day) {
     day = DayValues(RunDay(params, schedule, seed, 0, nullptr, &scratch), true);

@@ -14,12 +14,6 @@
 
 inline constexpr int32_t TicksPerDay = static_cast<int32_t>(HoursPerDay) * MinutesPerHour;
 
-// What one day gives, read after its final tick.
-struct TDayFigures {
-    TSimStats Stats;    // the seven statistics as they stand after tick 1440
-    TDayRecord Record;  // ticks 1..1440 summed by hour and for the day
-};
-
 // Runs day `replication` with `seed`: a fresh TSimState (CrossingActive false), a reset and
 // 1440 ticks. When `trace` is given, one row per tick is appended to it, each beginning with
 // `point` and a comma when `point` is not 0 (the rows of a sweep).
@@ -37,9 +31,6 @@ enum class TRowReader { ThisThread, AnotherThread };
 TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
                          std::vector<TTraceRow>& rows, TSimState* scratch = nullptr,
                          TRowReader reader = TRowReader::ThisThread);
-
-// The figures of a day as every form gives them, and (`withHours`) its hours.
-TDayValues DayValues(const TDayFigures& day, bool withHours);
 
 // One day of a sweep's point from a reset in `scratch`, with all its figures, the hours' too:
 // what the sweep session runs for each (point, day).

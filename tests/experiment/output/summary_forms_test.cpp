@@ -95,18 +95,21 @@ TEST(SweepForms, SweepJsonHasEveryPointWithItsValuesFiguresDifferencesAndHours) 
         EXPECT_EQ(p["values"]["CrossingTime"].NumberValue, k < 2 ? 3 : 4);
         EXPECT_EQ(p["values"]["CarsScale"].NumberValue, k % 2 ? 1.5 : 0.5);
         EXPECT_EQ(p["days"].NumberValue, 4);
-        EXPECT_EQ(p["figures"]["longest_queue"]["mean"].NumberValue, want.Daily[11].Mean);
+        EXPECT_EQ(p["figures"]["longest_queue"]["mean"].NumberValue,
+                  want.Daily[IndexOf(TDailyFigure::LongestQueue)].Mean);
         if (k == 0) {
             EXPECT_EQ(p["difference"].Kind, TJson::Null);
         } else {
-            EXPECT_EQ(p["difference"]["total_vehicles"]["mean"].NumberValue, want.DailyDifference[0].Mean);
+            EXPECT_EQ(p["difference"]["total_vehicles"]["mean"].NumberValue,
+                      want.DailyDifference[IndexOf(TDailyFigure::TotalVehicles)].Mean);
             EXPECT_EQ(p["difference"].Members.size(), DailyFigureCount);
         }
         const TJson& hours = p["hours"];
         ASSERT_EQ(hours.Items.size(), 24u);
         EXPECT_EQ(hours.Items[23]["hour"].NumberValue, 23);
         EXPECT_EQ(hours.Items[5]["figures"].Members.size(), HourlyFigureCount);
-        EXPECT_EQ(hours.Items[5]["figures"]["held_minutes"]["sd"].NumberValue, want.Hours[5][9].Sd);
+        EXPECT_EQ(hours.Items[5]["figures"]["held_minutes"]["sd"].NumberValue,
+                  want.Hours[5][IndexOf(THourlyFigure::HeldMinutes)].Sd);
         EXPECT_EQ(hours.Items[5]["difference"].Kind, k == 0 ? TJson::Null : TJson::Object);
     }
 }
@@ -167,18 +170,18 @@ TEST(SweepForms, DayAndHourTablesHaveTheirColumns) {
               "held_minutes,turned_away_vehicles");
     TDailyValues day{};
     day.fill(0);
-    day[0] = 2575;
-    day[2] = 13.08203125;
-    day[8] = std::nan("");
+    day[IndexOf(TDailyFigure::TotalVehicles)] = 2575;
+    day[IndexOf(TDailyFigure::AvgTimeOnRoad)] = 13.08203125;
+    day[IndexOf(TDailyFigure::MeanTimeOnRoad)] = std::nan("");
     std::string row;
     AppendDayRow(row, 3, {"4", "1.5"}, 7, 4294967295u, day);
     EXPECT_EQ(row, "3,4,1.5,7,4294967295,2575,0,13.08203125,0,0,0,0,0,,0,0,0,0\n");
     THourlyValues hours{};
     for (auto& h : hours) h.fill(60);
-    hours[0][VehicleMinutesColumn] = 20;   // a third of a vehicle on average
-    hours[0][TimeOnRoadSumColumn] = 1000;  // by 60 leavers
-    hours[0][PeopleMinutesColumn] = 90;
-    hours[23][1] = 0;  // nobody left: no mean time on the road
+    hours[0][IndexOf(THourlyFigure::MeanVehiclesOnRoad)] = 20;  // a third of a vehicle on average
+    hours[0][IndexOf(THourlyFigure::MeanTimeOnRoad)] = 1000;    // by 60 leavers
+    hours[0][IndexOf(THourlyFigure::MeanPeopleWaiting)] = 90;
+    hours[23][IndexOf(THourlyFigure::VehiclesLeft)] = 0;  // nobody left: no mean time on the road
     std::string rows;
     AppendHourRows(rows, 1, {}, 0, hours);
     const std::vector<std::string> lines = Lines(rows);

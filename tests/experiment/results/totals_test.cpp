@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr size_t Total = IndexOf(TDailyFigure::TotalVehicles);  // every day gives it
+
 TFigureSummary Expected(const std::vector<double>& values, bool whole) {
     TFigureAccumulator a(whole);
     for (const double v : values) a.Add(v);
@@ -40,8 +42,11 @@ TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
     for (const TPointSummary& s : summaries) {
         SCOPED_TRACE(s.Point);
         EXPECT_EQ(s.Days, days);
-        for (const size_t i : {size_t{0}, size_t{2}, size_t{8}}) {  // whole, real, real with missing days
-            const bool whole = DailyFigures[i].Whole;
+        // Whole, real, real with missing days.
+        for (const TDailyFigure figure :
+             {TDailyFigure::TotalVehicles, TDailyFigure::AvgTimeOnRoad, TDailyFigure::MeanTimeOnRoad}) {
+            const size_t i = IndexOf(figure);
+            const bool whole = Info(figure).Whole;
             std::vector<double> values;
             std::vector<double> differences;
             for (uint32_t r = 0; r < days; ++r) {
@@ -55,20 +60,21 @@ TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
         }
         ASSERT_EQ(s.Hours.size(), 24u);
         std::vector<double> hourValues;
-        for (uint32_t r = 0; r < days; ++r) hourValues.push_back(HourFigure(MadeUpDay(s.Point, r).Hourly[2], 4));
-        ExpectSame(s.Hours[2][4], Expected(hourValues, false));
-        EXPECT_EQ(s.Hours[2][4].N, 7u);  // three days without a leaver in that hour
+        constexpr THourlyFigure time = THourlyFigure::MeanTimeOnRoad;
+        for (uint32_t r = 0; r < days; ++r) hourValues.push_back(HourFigure(MadeUpDay(s.Point, r).Hourly[2], time));
+        ExpectSame(s.Hours[2][IndexOf(time)], Expected(hourValues, false));
+        EXPECT_EQ(s.Hours[2][IndexOf(time)].N, 7u);  // three days without a leaver in that hour
         if (s.Point > 1) {
             ASSERT_EQ(s.HourDifferences.size(), 24u);
-            EXPECT_EQ(s.HourDifferences[2][4].N, 7u);  // the same days lack it at every point
+            EXPECT_EQ(s.HourDifferences[2][IndexOf(time)].N, 7u);  // the same days lack it at every point
         }
     }
     // The same point against itself differs by nothing.
     TSweepTotals same(2, false);
     for (uint64_t p = 1; p <= 2; ++p)
         for (uint32_t r = 0; r < 4; ++r) same.Add(p, r, MadeUpDay(1, r));
-    EXPECT_EQ(same.Summaries()[1].DailyDifference[0].Mean, 0);
-    EXPECT_EQ(same.Summaries()[1].DailyDifference[0].Sd, 0);
+    EXPECT_EQ(same.Summaries()[1].DailyDifference[Total].Mean, 0);
+    EXPECT_EQ(same.Summaries()[1].DailyDifference[Total].Sd, 0);
 }
 
 TEST(SweepTotals, DaysWithoutTheirPointOneDayArePairedWithNothing) {
@@ -80,14 +86,14 @@ TEST(SweepTotals, DaysWithoutTheirPointOneDayArePairedWithNothing) {
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].Days, 4u);
     EXPECT_EQ(s[1].Days, 8u);
-    EXPECT_EQ(s[1].Daily[0].N, 8u);
-    EXPECT_EQ(s[1].DailyDifference[0].N, 2u);  // days 6 and 7
+    EXPECT_EQ(s[1].Daily[Total].N, 8u);
+    EXPECT_EQ(s[1].DailyDifference[Total].N, 2u);  // days 6 and 7
     // Points without days are left out; a plain run always has its point.
     TSweepTotals later(3, false);
     later.Add(3, 0, MadeUpDay(3, 0));
     ASSERT_EQ(later.Summaries().size(), 1u);
     EXPECT_EQ(later.Summaries()[0].Point, 3u);
-    EXPECT_EQ(later.Summaries()[0].DailyDifference[0].N, 0u);
+    EXPECT_EQ(later.Summaries()[0].DailyDifference[Total].N, 0u);
     EXPECT_EQ(TSweepTotals(1, false).Summaries().size(), 1u);
 }
 
@@ -125,6 +131,6 @@ TEST(SweepTotals, DaysInBlocksGiveWhatPairOrderGives) {
     TSweepTotals early(3, false);
     early.Add(1, 0, MadeUpDay(1, 0));
     EXPECT_EQ(early.PointSummary(2).Days, 0u);
-    EXPECT_EQ(early.PointSummary(2).Daily[0].N, 0u);
-    EXPECT_EQ(early.PointSummary(1).Daily[0].N, 1u);
+    EXPECT_EQ(early.PointSummary(2).Daily[Total].N, 0u);
+    EXPECT_EQ(early.PointSummary(1).Daily[Total].N, 1u);
 }

@@ -67,11 +67,11 @@ size_t Daily(const char* key) {
     ADD_FAILURE() << key;
     return 0;
 }
-size_t Hourly(const char* key) {
-    for (size_t i = 0; i < HourlyFigureCount; ++i)
-        if (std::string(HourlyFigures[i].Key) == key) return i;
+THourlyFigure Hourly(const char* key) {
+    for (const THourlyFigureInfo& f : HourlyFigures)
+        if (std::string(f.Key) == key) return f.Figure;
     ADD_FAILURE() << key;
-    return 0;
+    return THourlyFigure::VehiclesEntered;
 }
 
 }  // namespace
@@ -250,7 +250,6 @@ TEST(RunDays, ASweepsTraceRowsBeginWithThePoint) {
     for (std::string x, y; std::getline(a, x) && std::getline(b, y); ++rows) ASSERT_EQ(y, "17," + x);
     EXPECT_EQ(rows, TicksPerDay);
 }
-
 
 // The hours of a day add up to the day, and an hour without leavers has no mean time.
 TEST(SweepDay, HoursAddUpToTheDay) {

@@ -110,8 +110,10 @@ TEST(SweepSession, GivesTheSummaryOfPairOrderWhateverTheThreads) {
         for (size_t k = 0; k < 8; ++k) {
             EXPECT_EQ(latest[k].Values, whole.Points[k].Values);
             EXPECT_EQ(latest[k].Days, days);
-            EXPECT_EQ(latest[k].Daily[2].Mean, whole.Points[k].Daily[2].Mean);
-            EXPECT_EQ(latest[k].Hours[5][7].Sd, whole.Points[k].Hours[5][7].Sd);
+            const size_t daily = IndexOf(TDailyFigure::AvgTimeOnRoad);
+            const size_t hourly = IndexOf(THourlyFigure::MeanPeopleWaiting);
+            EXPECT_EQ(latest[k].Daily[daily].Mean, whole.Points[k].Daily[daily].Mean);
+            EXPECT_EQ(latest[k].Hours[5][hourly].Sd, whole.Points[k].Hours[5][hourly].Sd);
         }
     }
 }
