@@ -36,9 +36,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "output/day_tables.h"
+#include "output/json_text.h"
 #include "output/partial_file.h"
-#include "printable_text.h"
 #include "output/summary_forms.h"
+#include "printable_text.h"
 #include "results/totals.h"
 #include "temp_file.h"
 

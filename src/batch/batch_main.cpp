@@ -16,17 +16,18 @@
 #include <thread>
 
 #include "batch_options.h"
-#include "run/day_run.h"
 #include "file_error.h"
-#include "sha256.h"
-#include "output_file.h"
+#include "output/day_tables.h"
 #include "output/partial_file.h"
+#include "output/summary_forms.h"
+#include "output_file.h"
 #include "printable_text.h"
 #include "processors.h"
-#include "strict_scenario.h"
-#include "output/summary_forms.h"
-#include "run/sweep_runner.h"
 #include "results/totals.h"
+#include "run/day_run.h"
+#include "run/sweep_runner.h"
+#include "sha256.h"
+#include "strict_scenario.h"
 #include "trace.h"
 #include "trace_formatter.h"
 #include "work_file.h"
@@ -249,8 +250,8 @@ public:
         const uint64_t total = Points * Options.Replications;
         const TShardPart shard = Options.Shard.value_or(TShardPart{});
         Pairs = ShardPairs(total, shard.K, shard.N);
-        const uint64_t firstPoint = Pairs.Count() ? Pairs.First / Options.Replications + 1 : 1;
-        const uint64_t lastPoint = Pairs.Count() ? (Pairs.End - 1) / Options.Replications + 1 : 0;
+        const uint64_t firstPoint = Pairs.Count() ? PairAt(Pairs.First, Options.Replications).Point : 1;
+        const uint64_t lastPoint = Pairs.Count() ? PairAt(Pairs.End - 1, Options.Replications).Point : 0;
         for (uint64_t p = firstPoint; p <= lastPoint; ++p) {
             TPointRun point;
             PointScenario(plan, Base, p, point.Params, point.Schedule);
@@ -334,8 +335,7 @@ public:
         if (Outputs[0].Wanted()) formatter.emplace(helpers, waitAwake);
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
-            const uint64_t point = pair / replications + 1;
-            const auto r = static_cast<uint32_t>(pair % replications);
+            const auto [point, r] = PairAt(pair, replications);
             const TPointRun& p = PointRuns[point - FirstPoint];
             if (!scratch[worker]) scratch[worker] = std::make_unique<TSimState>();
             result.Days.clear();
@@ -357,8 +357,7 @@ public:
         };
         std::string row;
         const auto sink = [&](uint64_t pair, TPairResult& result) {
-            const uint64_t point = pair / replications + 1;
-            const auto r = static_cast<uint32_t>(pair % replications);
+            const auto [point, r] = PairAt(pair, replications);
             const std::string_view rows[] = {formatter && result.Trace
                                                  ? formatter->Wait(*result.Trace, callerAwake)
                                                  : "",
@@ -385,7 +384,6 @@ public:
         try {
             const TSweepProgress done =
                 RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink, callerAwake);
-            Handed = done.Handed;
             Interrupted = done.End == TSweepEnd::Cancelled;
         } catch (...) {
             if (showProgress) progress.Clear();
@@ -414,13 +412,7 @@ public:
     }
 
     bool WriteSummary() {
-        TSweepSummary summary;
-        summary.Run = Run;
-        summary.Points = Totals->Summaries();
-        for (TPointSummary& p : summary.Points) p.Values = Options.Plan.VariedTexts(p.Point);
-        summary.DaysDone = Handed;
-        summary.DaysPlanned = Pairs.Count();
-        summary.Interrupted = Interrupted;
+        const TSweepSummary summary = Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted);
         WriteSummaryTo(SummaryStream, Err, summary, Options.Format, Status);
         if (Interrupted) {
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
@@ -476,7 +468,6 @@ private:
     std::unique_ptr<TPartialWriter> Partial;
     std::FILE* SummaryStream = Out;
     std::optional<TSweepTotals> Totals;
-    uint64_t Handed = 0;
     bool Interrupted = false;
 };
 

@@ -765,14 +765,7 @@ void TExperimentForm::Plot(bool layout) {
 
 std::string TExperimentForm::TableCsv() const {
     if (!Result) return std::string();
-    TSweepSummary summary = *Result;
-    summary.Run.ByHour = HoursBox->isChecked();
-    if (!summary.Run.ByHour)
-        for (TPointSummary& p : summary.Points) {
-            p.Hours.clear();
-            p.HourDifferences.clear();
-        }
-    return SummaryCsv(summary);
+    return SummaryCsv(HoursBox->isChecked() ? *Result : WithoutHours(*Result));
 }
 
 QString TExperimentForm::ChartTitle() const { return Chart->title(); }

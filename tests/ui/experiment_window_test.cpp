@@ -98,11 +98,9 @@ std::string ReferenceCsv(const std::string& name, const std::string& values, uin
             RunSweepDay(params[p - 1], schedules[p - 1], seed + r, *scratch, day);
             totals.Add(p, r, day);
         }
-    TSweepSummary summary;
-    summary.Run = DescribeSweep(request, withHours);
-    summary.Points = totals.Summaries();
-    for (TPointSummary& s : summary.Points) s.Values = request.Plan.VariedTexts(s.Point);
-    return SummaryCsv(summary);
+    const TRunDescription run = DescribeRun(request.ProgramVersion, request.Plan, request.Base, request.FirstSeed,
+                                            request.Replications, withHours);
+    return SummaryCsv(Summarise(run, request.Plan, totals, points * days, false));
 }
 
 QByteArray FileBytes(const QString& path) {

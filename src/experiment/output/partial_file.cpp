@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 
+#include "output/json_text.h"
+
 namespace {
 
 constexpr const char* PartialFormat = "halvorne-batch partial";
@@ -58,12 +60,6 @@ struct TRowCheck {
         return out;
     }
 };
-
-std::string StringArray(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
-    return out + "]";
-}
 
 std::vector<std::string> DayColumns() {
     std::vector<std::string> names = {"point", "replication"};
@@ -274,7 +270,7 @@ TPart ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
 
 // The first plan field in which `b` differs from `a`, with both values; nothing when none does.
 std::optional<std::string> PlanDifference(const TPartialPlan& a, const TPartialPlan& b) {
-    const auto text = [](const std::vector<std::string>& v) { return StringArray(v); };
+    const auto text = [](const std::vector<std::string>& v) { return JsonStringList(v); };
     const std::pair<const char*, std::pair<std::string, std::string>> fields[] = {
         {"program_version", {a.Run.ProgramVersion, b.Run.ProgramVersion}},
         {"plan.scenario", {a.Run.ScenarioFile, b.Run.ScenarioFile}},
@@ -413,9 +409,7 @@ void ReadRows(const TPartReader& r, const std::string& bytes, size_t at, const T
     bool more = !scan.Peek(']');
     if (!more) scan.Expect(']', "']'");
     while (more) {
-        const uint64_t pair = p.Pairs.First + rows;
-        const uint64_t point = pair / replications + 1;
-        const auto replication = static_cast<uint32_t>(pair % replications);
+        const auto [point, replication] = PairAt(p.Pairs.First + rows, replications);
         scan.SkipSpace();  // so a message names the row's own line
         const std::string where = "days[" + std::to_string(rows) + "]: ";
         if (rows == p.Pairs.Count()) scan.Fail(where + "more rows than the shard's " + std::to_string(p.Pairs.Count()) + " days");
@@ -473,24 +467,17 @@ std::string TPartialWriter::Head() const {
     out += "\"format\": \"" + std::string(PartialFormat) + "\",\n";
     out += "\"format_version\": " + std::to_string(PartialFormatVersion) + ",\n";
     out += "\"program_version\": " + JsonString(run.ProgramVersion) + ",\n";
-    out += "\"plan\": {\"scenario\": " + JsonString(run.ScenarioFile) + ", \"scenario_sha256\": " +
-           JsonString(plan.ScenarioSha256) + ", \"seed\": " + std::to_string(run.FirstSeed) +
-           ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + StringArray(run.Sets) +
-           ", \"vary\": " + StringArray(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false") +
-           ", \"shards\": " + std::to_string(plan.Shards) + "},\n";
+    out += "\"plan\": {\"scenario\": " + JsonString(run.ScenarioFile) +
+           ", \"scenario_sha256\": " + JsonString(plan.ScenarioSha256) +
+           ", \"seed\": " + std::to_string(run.FirstSeed) + ", \"replications\": " + std::to_string(run.Replications) +
+           ", \"set\": " + JsonStringList(run.Sets) + ", \"vary\": " + JsonStringList(run.Varies) +
+           ", \"by_hour\": " + (run.ByHour ? "true" : "false") + ", \"shards\": " + std::to_string(plan.Shards) +
+           "},\n";
     out += "\"shard\": " + std::to_string(plan.Shard) + ",\n";
     out += "\"pairs\": {\"first\": " + std::to_string(plan.Pairs.First) + ", \"end\": " + std::to_string(plan.Pairs.End) + "},\n";
-    out += "\"parameters\": {";
-    for (size_t i = 0; i < ScenarioFields.size(); ++i)
-        out += std::string(i ? ", " : "") + JsonString(ScenarioFields[i].Name) + ": " +
-               std::to_string(run.Params.*ScenarioFields[i].Member);
-    out += "},\n\"demand\": {\"cars\": [";
-    for (size_t h = 0; h < HoursPerDay; ++h) out += (h ? ", " : "") + std::to_string(run.Schedule[h].Cars);
-    out += "], \"people\": [";
-    for (size_t h = 0; h < HoursPerDay; ++h) out += (h ? ", " : "") + std::to_string(run.Schedule[h].People);
-    out += "]},\n";
-    out += "\"day_columns\": " + StringArray(DayColumns()) + ",\n";
-    out += "\"hour_columns\": " + StringArray(HourColumns()) + ",\n";
+    out += ScenarioJson(run.Params, run.Schedule, "");
+    out += "\"day_columns\": " + JsonStringList(DayColumns()) + ",\n";
+    out += "\"hour_columns\": " + JsonStringList(HourColumns()) + ",\n";
     out += "\"days\": [";
     return out;
 }
@@ -607,13 +594,9 @@ std::variant<TSweepSummary, std::string> MergePartials(const std::vector<std::st
             ReadRows(r, bytes, afterKey, part, *totals);
         }
 
-        TSweepSummary summary;
-        summary.Run = reference->Plan.Run;
-        summary.Points = totals->Summaries();
-        for (TPointSummary& p : summary.Points) p.Values = reference->Experiment.VariedTexts(p.Point);
-        summary.DaysDone = totals->Days();
-        summary.DaysPlanned = reference->Experiment.PointCount() * summary.Run.Replications;
-        return summary;
+        const TRunDescription& run = reference->Plan.Run;
+        return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications,
+                         false);
     } catch (const TPartError& e) {
         return e.Message;
     }

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "plan/experiment_plan.h"
-#include "output/summary_forms.h"
+#include "plan/run_description.h"
+#include "results/figures.h"
+#include "results/summary.h"
 
 inline constexpr int PartialFormatVersion = 1;
 inline constexpr uint32_t MaxShards = 100000;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "output/json_text.h"
 #include "plan/experiment_plan.h"
 #include "printable_text.h"
 
@@ -97,12 +98,6 @@ std::string FiguresJson(const std::array<TFigureSummary, N>& figures, const std:
     return out + indent + "}";
 }
 
-std::string StringList(const std::vector<std::string>& items) {
-    std::string out = "[";
-    for (size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + JsonString(items[i]);
-    return out + "]";
-}
-
 // The keys that say what the result is of.
 std::string ProvenanceJson(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
@@ -111,18 +106,9 @@ std::string ProvenanceJson(const TSweepSummary& summary) {
     out += "  \"interrupted\": " + std::string(summary.Interrupted ? "true" : "false") + ",\n";
     if (summary.Interrupted) out += "  \"days_planned\": " + std::to_string(summary.DaysPlanned) + ",\n";
     out += "  \"plan\": {\"seed\": " + std::to_string(run.FirstSeed) +
-           ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + StringList(run.Sets) +
-           ", \"vary\": " + StringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false") + "},\n";
-    out += "  \"parameters\": {";
-    for (size_t i = 0; i < ScenarioFields.size(); ++i)
-        out += std::string(i ? ", " : "") + JsonString(ScenarioFields[i].Name) + ": " +
-               std::to_string(run.Params.*ScenarioFields[i].Member);
-    out += "},\n";
-    out += "  \"demand\": {\"cars\": [";
-    for (size_t h = 0; h < HoursPerDay; ++h) out += (h ? ", " : "") + std::to_string(run.Schedule[h].Cars);
-    out += "], \"people\": [";
-    for (size_t h = 0; h < HoursPerDay; ++h) out += (h ? ", " : "") + std::to_string(run.Schedule[h].People);
-    out += "]},\n";
+           ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + JsonStringList(run.Sets) +
+           ", \"vary\": " + JsonStringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false") + "},\n";
+    out += ScenarioJson(run.Params, run.Schedule, "  ");
     return out;
 }
 
@@ -169,7 +155,7 @@ std::string SweepJson(const TSweepSummary& summary) {
     out += "  \"days\": " + std::to_string(run.Replications) + ",\n";
     out += "  \"confidence\": 0.95,\n";
     out += ProvenanceJson(summary);
-    out += "  \"varied\": " + StringList(run.VariedNames) + ",\n";
+    out += "  \"varied\": " + JsonStringList(run.VariedNames) + ",\n";
     out += "  \"points\": [";
     for (size_t k = 0; k < summary.Points.size(); ++k) {
         const TPointSummary& p = summary.Points[k];
@@ -385,42 +371,7 @@ std::string SweepText(const TSweepSummary& summary) {
     return out;
 }
 
-template <class T>
-void AppendNumber(std::string& out, T value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void AppendValue(std::string& out, double v) {
-    if (!std::isfinite(v)) return;
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, r.ptr);
-}
-
-std::string TableHeader(const char* front, const std::vector<std::string>& variedNames, const char* middle) {
-    std::string header = front;
-    for (const std::string& name : variedNames) header += "," + CsvField(name);
-    return header + middle;
-}
-
 }  // namespace
-
-TRunDescription DescribeRun(const std::string& programVersion, const TExperimentPlan& plan, const TBaseScenario& base,
-                            uint32_t firstSeed, uint32_t replications, bool byHour) {
-    TRunDescription run;
-    run.ProgramVersion = programVersion;
-    run.ScenarioFile = base.FileName;
-    run.FirstSeed = firstSeed;
-    run.Replications = replications;
-    for (const TOverride& o : plan.Sets()) run.Sets.push_back(o.PlanText());
-    for (const TOverride& o : plan.Varies()) run.Varies.push_back(o.PlanText());
-    run.VariedNames = plan.VariedNames();
-    run.ByHour = byHour;
-    ScenarioAfterSets(plan, base, run.Params, run.Schedule);
-    return run;
-}
 
 bool UsesSweepForms(const TRunDescription& run) { return !run.Varies.empty() || run.ByHour; }
 
@@ -439,69 +390,4 @@ std::string SummaryCsv(const TSweepSummary& summary) {
 std::string InterruptedLine(const TSweepSummary& summary) {
     return "interrupted after " + std::to_string(summary.DaysDone) + " of " + std::to_string(summary.DaysPlanned) +
            " days";
-}
-
-std::string ExactNumber(double v, const char* missing) {
-    if (!std::isfinite(v)) return missing;
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
-
-std::string JsonString(const std::string& s) { return JsonStringLiteral(s); }
-
-std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string out = "\"";
-    for (const char c : s) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
-std::string DaysHeader(const std::vector<std::string>& variedNames) {
-    std::string middle = ",replication,seed";
-    for (const TDailyFigureInfo& f : DailyFigures) middle += std::string(",") + f.Key;
-    return TableHeader("point", variedNames, middle.c_str());
-}
-
-void AppendDayRow(std::string& out, uint64_t point, const std::vector<std::string>& values, uint32_t replication,
-                  uint32_t seed, const TDailyValues& day) {
-    AppendNumber(out, point);
-    for (const std::string& v : values) out += "," + v;
-    out += ',';
-    AppendNumber(out, replication);
-    out += ',';
-    AppendNumber(out, seed);
-    for (const double v : day) {
-        out += ',';
-        AppendValue(out, v);
-    }
-    out += '\n';
-}
-
-std::string HoursHeader(const std::vector<std::string>& variedNames) {
-    std::string middle = ",replication,hour";
-    for (const THourlyFigureInfo& f : HourlyFigures) middle += std::string(",") + f.Key;
-    return TableHeader("point", variedNames, middle.c_str());
-}
-
-void AppendHourRows(std::string& out, uint64_t point, const std::vector<std::string>& values, uint32_t replication,
-                    const THourlyValues& hours) {
-    std::string front;
-    AppendNumber(front, point);
-    for (const std::string& v : values) front += "," + v;
-    front += ',';
-    AppendNumber(front, replication);
-    front += ',';
-    for (size_t h = 0; h < HoursPerDay; ++h) {
-        out += front;
-        AppendNumber(out, h);
-        for (const THourlyFigureInfo& f : HourlyFigures) {
-            out += ',';
-            AppendValue(out, HourFigure(hours[h], f.Figure));
-        }
-        out += '\n';
-    }
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "plan/experiment_plan.h"
 
+#include <algorithm>
 #include <unordered_set>
-
 
 namespace {
 
@@ -251,6 +251,15 @@ std::vector<std::string> CheckExperiment(const TExperimentPlan& plan, const TBas
             if (seen.insert(m).second) messages.push_back(std::move(m));
     }
     return messages;
+}
+
+TSweepPair SweepBlockPair(uint64_t index, uint64_t points, uint32_t days, uint32_t block) {
+    const uint64_t full = points * block;  // pairs of a whole block
+    const uint64_t blockIndex = index / full;
+    const uint64_t first = blockIndex * block;  // its first day
+    const uint64_t size = std::min<uint64_t>(block, days - first);
+    const uint64_t offset = index - blockIndex * full;
+    return {offset / size + 1, static_cast<uint32_t>(first + offset % size)};
 }
 
 TPairRange ShardPairs(uint64_t total, uint32_t k, uint32_t n) {

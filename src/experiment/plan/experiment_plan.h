@@ -63,7 +63,24 @@ void PointScenario(const TExperimentPlan& plan, const TBaseScenario& base, uint6
 // "FILE:LINE: ..." for a value of the file that no option replaced. Empty when all may run.
 std::vector<std::string> CheckExperiment(const TExperimentPlan& plan, const TBaseScenario& base);
 
-// The (point, day) pairs of a run: pair i is day i % days of point i / days + 1.
+// A (point, day) pair of a run.
+struct TSweepPair {
+    uint64_t Point = 1;        // from 1
+    uint32_t Replication = 0;  // day, from 0
+};
+
+// Pair `index` (from 0) of a run in pair order, `days` per point: point by point, each point's
+// days in order. Shards cut this order; the outputs follow it.
+constexpr TSweepPair PairAt(uint64_t index, uint32_t days) {
+    return {index / days + 1, static_cast<uint32_t>(index % days)};
+}
+
+// Pair `index` (from 0) of `points` x `days` pairs in blocks of `block` days: block by block,
+// in each the block's days of point 1, then of point 2, and so on. Each point still gets its
+// days in order.
+TSweepPair SweepBlockPair(uint64_t index, uint64_t points, uint32_t days, uint32_t block);
+
+// A run of consecutive pairs in pair order.
 struct TPairRange {
     uint64_t First = 0;  // first pair
     uint64_t End = 0;    // one past the last

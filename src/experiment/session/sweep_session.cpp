@@ -12,29 +12,6 @@ constexpr auto PublishEvery = std::chrono::milliseconds(40);
 
 }  // namespace
 
-TSweepPair SweepBlockPair(uint64_t index, uint64_t points, uint32_t days, uint32_t block) {
-    const uint64_t full = points * block;  // pairs of a whole block
-    const uint64_t blockIndex = index / full;
-    const uint64_t first = blockIndex * block;  // its first day
-    const uint64_t size = std::min<uint64_t>(block, days - first);
-    const uint64_t offset = index - blockIndex * full;
-    return {offset / size + 1, static_cast<uint32_t>(first + offset % size)};
-}
-
-TRunDescription DescribeSweep(const TSweepRequest& request, bool withHours) {
-    TRunDescription run;
-    run.ProgramVersion = request.ProgramVersion;
-    run.ScenarioFile = request.Base.FileName;
-    run.FirstSeed = request.FirstSeed;
-    run.Replications = request.Replications;
-    for (const TOverride& o : request.Plan.Sets()) run.Sets.push_back(o.PlanText());
-    for (const TOverride& o : request.Plan.Varies()) run.Varies.push_back(o.PlanText());
-    run.VariedNames = request.Plan.VariedNames();
-    run.ByHour = withHours;
-    ScenarioAfterSets(request.Plan, request.Base, run.Params, run.Schedule);
-    return run;
-}
-
 TSweepSession::TSweepSession(TSweepRequest request, TSweepDay day, std::function<void()> changed)
     : Plan(std::move(request)), Day(std::move(day)), Changed(std::move(changed)),
       PointCount(Plan.Plan.PointCount()), Totals(PointCount, true), PointChanged(PointCount, 0) {
@@ -64,30 +41,9 @@ TSweepReport TSweepSession::TakeReport() {
     return report;
 }
 
-TSweepSummary TSweepSession::Summary(bool withHours) {
-    Wait();
-    TSweepSummary summary = Final;
-    summary.Run.ByHour = withHours;
-    if (!withHours)
-        for (TPointSummary& p : summary.Points) {
-            p.Hours.clear();
-            p.HourDifferences.clear();
-        }
-    return summary;
-}
-
 TSweepSummary TSweepSession::TakeSummary() {
     Wait();
     return std::move(Final);
-}
-
-void TSweepSession::Summarise() {
-    Final.Run = DescribeSweep(Plan, true);
-    Final.Points = Totals.Summaries();
-    for (TPointSummary& p : Final.Points) p.Values = Plan.Plan.VariedTexts(p.Point);
-    Final.DaysDone = DaysDone;
-    Final.DaysPlanned = DaysPlanned();
-    Final.Interrupted = DaysDone < Final.DaysPlanned;
 }
 
 void TSweepSession::Publish(bool finished) {
@@ -173,6 +129,9 @@ void TSweepSession::Run() {
         std::lock_guard guard(ReportLock);
         Pending.Failure = failure;
     }
-    Summarise();  // here, not on the watcher's thread
+    // Here, not on the watcher's thread.
+    const TRunDescription run =
+        DescribeRun(Plan.ProgramVersion, Plan.Plan, Plan.Base, Plan.FirstSeed, Plan.Replications, true);
+    Final = Summarise(run, Plan.Plan, Totals, DaysPlanned(), DaysDone < DaysPlanned());
     Publish(true);
 }

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "plan/experiment_plan.h"
-#include "sim_types.h"
-#include "output/summary_forms.h"
-#include "run/sweep_runner.h"
+#include "results/summary.h"
 #include "results/totals.h"
+#include "run/sweep_runner.h"
+#include "sim_types.h"
 
 struct TSweepRequest {
     TExperimentPlan Plan;
@@ -40,13 +40,6 @@ using TSweepDay = std::function<void(const TSimParams& params, const TDaySchedul
 // in the first block, and later blocks narrow every point's interval.
 inline constexpr uint32_t SweepBlockDays = 1000;
 
-struct TSweepPair {
-    uint64_t Point = 1;        // from 1
-    uint32_t Replication = 0;  // day, from 0
-};
-// Pair `index` (from 0) of `points` x `days` pairs in blocks of `block` days.
-TSweepPair SweepBlockPair(uint64_t index, uint64_t points, uint32_t days, uint32_t block);
-
 // What changed since the last report.
 struct TSweepReport {
     std::vector<TPointSummary> Points;  // the points that got days, in order, with their Values
@@ -56,10 +49,6 @@ struct TSweepReport {
     TSweepEnd End = TSweepEnd::Done;     // once finished: done, or cancelled
     std::string Failure;                 // once finished: what stopped it, when something did
 };
-
-// The description of what `request` runs, as the summary forms name it; `withHours` gives
-// the forms of a run by the hour.
-TRunDescription DescribeSweep(const TSweepRequest& request, bool withHours);
 
 class TSweepSession {
 public:
@@ -80,16 +69,13 @@ public:
     const TSweepRequest& Request() const { return Plan; }
     uint64_t Points() const { return PointCount; }
     uint64_t DaysPlanned() const { return PointCount * Plan.Replications; }
-    // The summary of every day handed over, made on the sweep's thread at its end. Waits for the
-    // end first.
-    TSweepSummary Summary(bool withHours);
-    // The same with the hours, moved out: once only.
+    // The summary of every day handed over, with the hours, made on the sweep's thread at its
+    // end and moved out: once only. Waits for the end first.
     TSweepSummary TakeSummary();
 
 private:
     void Run();
     void Publish(bool finished);
-    void Summarise();
 
     TSweepRequest Plan;
     TSweepDay Day;

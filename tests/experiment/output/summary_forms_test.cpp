@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "experiment_test_support.h"
+#include "output/day_tables.h"
+#include "output/json_text.h"
 #include "output/summary_forms.h"
 #include "tiny_json.h"
 

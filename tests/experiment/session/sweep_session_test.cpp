@@ -33,12 +33,9 @@ TSweepSummary PairOrderSummary(const TSweepRequest& request, bool withHours) {
     TSweepTotals totals(points, withHours);
     for (uint64_t p = 1; p <= points; ++p)
         for (uint32_t r = 0; r < request.Replications; ++r) totals.Add(p, r, MadeUpDay(p, r));
-    TSweepSummary summary;
-    summary.Run = DescribeSweep(request, withHours);
-    summary.Points = totals.Summaries();
-    for (TPointSummary& s : summary.Points) s.Values = request.Plan.VariedTexts(s.Point);
-    summary.DaysDone = summary.DaysPlanned = points * request.Replications;
-    return summary;
+    const TRunDescription run = DescribeRun(request.ProgramVersion, request.Plan, request.Base, request.FirstSeed,
+                                            request.Replications, withHours);
+    return Summarise(run, request.Plan, totals, points * request.Replications, false);
 }
 
 }  // namespace
@@ -99,14 +96,14 @@ TEST(SweepSession, GivesTheSummaryOfPairOrderWhateverTheThreads) {
         EXPECT_EQ(report.DaysDone, 8u * days);
         EXPECT_EQ(report.Failure, "");
 
+        const TSweepSummary whole = session.TakeSummary();
+        EXPECT_FALSE(whole.Interrupted);
         for (const bool withHours : {false, true}) {
             const TSweepSummary want = PairOrderSummary(request, withHours);
-            const TSweepSummary got = session.Summary(withHours);
-            EXPECT_FALSE(got.Interrupted);
+            const TSweepSummary got = withHours ? whole : WithoutHours(whole);
             EXPECT_EQ(SummaryCsv(got), SummaryCsv(want));
             EXPECT_EQ(SummaryJson(got), SummaryJson(want));
         }
-        const TSweepSummary whole = session.Summary(true);
         for (size_t k = 0; k < 8; ++k) {
             EXPECT_EQ(latest[k].Values, whole.Points[k].Values);
             EXPECT_EQ(latest[k].Days, days);
@@ -145,7 +142,7 @@ TEST(SweepSession, CancelStopsWithinOneDayPerThread) {
     EXPECT_LE(started.load(), startedAtCancel.load() + threads);
     EXPECT_LT(report.DaysDone, 800u);
     EXPECT_GE(report.DaysDone, 40u - threads);
-    const TSweepSummary summary = session.Summary(false);
+    const TSweepSummary summary = WithoutHours(session.TakeSummary());
     EXPECT_TRUE(summary.Interrupted);
     EXPECT_EQ(summary.DaysDone, report.DaysDone);
     uint64_t days = 0;
