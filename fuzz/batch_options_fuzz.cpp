@@ -199,10 +199,13 @@ void CheckAccepted(const TBatchOptions& o, const std::vector<std::string>& args)
     }
     if (points > CheckedPoints) return;
     const TBaseScenario base = Base();
-    const std::vector<std::string> problems = CheckExperiment(plan, base);
-    for (const std::string& m : problems)
-        if (m.empty() || HasLineEnd(m)) Fail("a plan's message is empty or not one line", args);
-    if (!problems.empty()) return;
+    const TExpected<void, TProblems> checked = CheckExperiment(plan, base);
+    if (!checked) {
+        for (const TProblem& problem : checked.Problem())
+            if (problem.Message.empty() || HasLineEnd(problem.Message))
+                Fail("a plan's message is empty or not one line", args);
+        return;
+    }
     for (uint64_t p = 1; p <= points; ++p) {
         TSimParams params;
         TDaySchedule schedule{};

@@ -242,8 +242,8 @@ void AddOverrides(TFuzzInput& in, TExperimentPlan& plan, bool varied, int most, 
         const int values = varied ? 1 + in.Byte() % mostValues : 1;
         std::string argument = name + "=";
         for (int v = 0; v < values; ++v) argument += (v ? "," : "") + ValueText(in, scale);
-        auto parsed = ParseOverride(varied, argument);
-        if (auto* ok = std::get_if<TOverride>(&parsed)) (void)plan.Add(std::move(*ok));  // a name given twice is left out
+        TExpected<TOverride> parsed = ParseOverride(varied, argument);
+        if (parsed) (void)plan.Add(std::move(*parsed));  // a name given twice is left out
     }
 }
 

@@ -16,21 +16,18 @@
 #include <thread>
 
 #include "batch_options.h"
-#include "file_error.h"
 #include "output/day_tables.h"
 #include "output/partial_file.h"
 #include "output/summary_forms.h"
 #include "output_file.h"
+#include "plan/scenario_input.h"
 #include "printable_text.h"
 #include "processors.h"
 #include "results/totals.h"
 #include "run/day_run.h"
 #include "run/sweep_runner.h"
-#include "sha256.h"
-#include "strict_scenario.h"
 #include "trace.h"
 #include "trace_formatter.h"
-#include "work_file.h"
 
 #ifndef HALVORNE_VERSION
 #define HALVORNE_VERSION "unknown"
@@ -217,31 +214,24 @@ public:
     // The scenario file, read strictly: a batch run never guesses at a damaged file.
     bool ReadScenario() {
         const std::string& name = Options.ScenarioFile;
-        Base.FileName = name;
-        std::string bytes;
-        try {
-            // A scenario is a few hundred bytes; anything far beyond is refused without reading it
-            // all. "-" and /dev/stdin are standard input (a pipe too), read once; any other name
-            // must be a regular file, so a FIFO or a device cannot hold the run.
-            bytes = ReadFileStart(name, 1 << 20, true);
-        } catch (const TFileError& e) {
-            Message(Err, name + ": " + e.Message());
+        TExpected<TScenarioInput> input = ReadScenarioInput(name);
+        if (!input) {
+            const TProblem& problem = input.Problem();
+            Message(Err, name + (problem.Line > 0 ? ":" + std::to_string(problem.Line) : "") + ": " + problem.Message);
             return Stop(2);
         }
-        if (const auto problem = ReadStrictScenario(bytes, Base.Params, Base.Schedule)) {
-            Message(Err, name + (problem->Line > 0 ? ":" + std::to_string(problem->Line) : "") + ": " + problem->Message);
-            return Stop(2);
-        }
-        ScenarioHash = Sha256Hex(bytes);
+        Base = std::move(input->Base);
+        ScenarioHash = std::move(input->Sha256);
         return true;
     }
 
     // Every point held to the program's checks, then the pairs this run does.
     bool MakePlan() {
         const TExperimentPlan& plan = Options.Plan;
-        const std::vector<std::string> problems = CheckExperiment(plan, Base);
-        for (const std::string& m : problems) Message(Err, m);
-        if (!problems.empty()) return Stop(2);
+        if (const TExpected<void, TProblems> checked = CheckExperiment(plan, Base); !checked) {
+            for (const TProblem& problem : checked.Problem()) Message(Err, problem.Message);
+            return Stop(2);
+        }
 
         Run = DescribeRun(HALVORNE_VERSION, plan, Base, Options.Seed ? *Options.Seed : ClockSeed(),
                           Options.Replications, Options.ByHour);

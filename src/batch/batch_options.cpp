@@ -169,10 +169,10 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
             if (value.empty() || value == "-") return TUsageError{"--partial needs a file name"};
             options.PartialFile = value;
         } else if (arg == "--set" || arg == "--vary") {
-            auto parsed = ParseOverride(arg == "--vary", value);
-            if (auto* message = std::get_if<std::string>(&parsed)) return TUsageError{*message, false};
-            if (auto refused = options.Plan.Add(std::move(std::get<TOverride>(parsed))))
-                return TUsageError{*refused, false};
+            TExpected<TOverride> parsed = ParseOverride(arg == "--vary", value);
+            if (!parsed) return TUsageError{parsed.Problem().Message, false};
+            if (const TExpected<void> added = options.Plan.Add(std::move(*parsed)); !added)
+                return TUsageError{added.Problem().Message, false};
         } else if (arg == "--shard") {
             const size_t slash = value.find('/');
             const auto k = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(0, slash), 1, MaxShards);

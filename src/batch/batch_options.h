@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plan/experiment_plan.h"
+#include "processors.h"
 
 enum class TSummaryFormat { Text, Json, Csv };
 enum class TProgressMode { Auto, On, Off };
@@ -54,5 +55,3 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.
 std::string BatchUsage();
-
-inline constexpr unsigned MaxThreads = 1024;

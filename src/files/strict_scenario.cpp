@@ -28,9 +28,9 @@ std::string Shown(std::string_view line) {
 
 }  // namespace
 
-std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule) {
+TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return TScenarioProblem{1, "the file begins with a UTF-8 byte-order mark; save it as plain text without one"};
+        return TProblem{"the file begins with a UTF-8 byte-order mark; save it as plain text without one", 1};
 
     constexpr int valueCount = static_cast<int>(ScenarioValueCount);
     // Line by line, so the first problem in the file is the one told.
@@ -42,24 +42,27 @@ std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimP
         if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         const int number = ++count;
         if (number > valueCount)
-            return TScenarioProblem{number, "more than the " + std::to_string(ScenarioValueCount) + " lines of a scenario file"};
+            return TProblem{"more than the " + std::to_string(ScenarioValueCount) + " lines of a scenario file",
+                            number};
         if (line.size() > ScenarioLineLength)
-            return TScenarioProblem{number, "a line of " + std::to_string(line.size()) +
-                                                " characters; a value has at most " + std::to_string(ScenarioLineLength)};
+            return TProblem{"a line of " + std::to_string(line.size()) + " characters; a value has at most " +
+                                std::to_string(ScenarioLineLength),
+                            number};
         const std::optional<int32_t> value = IntegerTextValue(line);
-        if (!value) return TScenarioProblem{number, NotValidIntegerError(Shown(line)).what()};
+        if (!value) return TProblem{NotValidIntegerError(Shown(line)).what(), number};
         values[static_cast<size_t>(number - 1)] = *value;
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
     if (count < valueCount)
-        return TScenarioProblem{count + 1, "missing: the file ends after line " + std::to_string(count) +
-                                               ", a scenario file has " + std::to_string(ScenarioValueCount) + " lines"};
+        return TProblem{"missing: the file ends after line " + std::to_string(count) + ", a scenario file has " +
+                            std::to_string(ScenarioValueCount) + " lines",
+                        count + 1};
     for (const TScenarioField& field : ScenarioFields)
         params.*field.Member = values[ParameterValueIndex(field)];
     for (size_t h = 0; h < schedule.size(); ++h) {
         schedule[h].Cars = values[CarsValueIndex(h)];
         schedule[h].People = values[PeopleValueIndex(h)];
     }
-    return std::nullopt;
+    return {};
 }

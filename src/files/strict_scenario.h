@@ -4,20 +4,16 @@
 // most 32 characters, line ends CR LF or LF (mixed allowed, the last one optional), nothing
 // after line 54. The window's Load reads more leniently; a batch run must not guess.
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "expected.h"
 #include "sim_types.h"
 
 inline constexpr size_t ScenarioLineLength = 32;
 
-struct TScenarioProblem {
-    int Line = 0;  // 1-based line it concerns; 0 for the file as a whole
-    std::string Message;
-};
-
 // Reads `bytes` into `params` (lines 1 to 6, member order) and `schedule` (lines 7 to 54, Cars
 // then People of each hour). A value is what the program's reader gives for the same line.
-// On a problem nothing is stored and the first one is given.
-std::optional<TScenarioProblem> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule);
+// On a problem nothing is stored and the first one is given, with the line it concerns (0 for
+// the file as a whole).
+TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule);

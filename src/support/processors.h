@@ -6,3 +6,6 @@
 // machine's hardware threads where the affinity cannot be read. The default thread count of a
 // run, in the batch runner and the experiment window alike.
 unsigned ProcessorsHere();
+
+// The most worker threads a run takes.
+inline constexpr unsigned MaxThreads = 1024;

@@ -36,6 +36,7 @@
 
 #include "parameter_check.h"
 #include "platform_errors.h"
+#include "processors.h"
 #include "run/day_run.h"
 #include "unit1.h"
 #include "unit3.h"
@@ -114,7 +115,7 @@ std::string Trimmed(const QString& text) {
     return out;
 }
 
-// A whole number from 0 to 4294967295 in plain digits.
+// A whole number that fits 32 bits, in plain digits.
 std::optional<uint32_t> SeedValue(const std::string& text) {
     uint32_t value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -311,8 +312,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     SeedEdit->setToolTip(QStringLiteral("Day r of every point uses this seed + r: the points differ only by their values"));
     ThreadsBox = new QSpinBox;
     ThreadsBox->setObjectName(QStringLiteral("ThreadsBox"));
-    ThreadsBox->setRange(1, 1024);
-    ThreadsBox->setValue(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 1024u)));
+    ThreadsBox->setRange(1, static_cast<int>(MaxThreads));
+    ThreadsBox->setValue(static_cast<int>(std::min(ProcessorsHere(), MaxThreads)));
 
     FigureBox = new QComboBox;
     FigureBox->setObjectName(QStringLiteral("FigureBox"));
@@ -497,23 +498,29 @@ std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
         return std::nullopt;
     };
 
-    std::variant<TOverride, std::string> parsed = ParseOverride(true, name + "=" + values);
-    if (const std::string* message = std::get_if<std::string>(&parsed)) return refuse({*message});
-    TOverride& vary = std::get<TOverride>(parsed);
+    TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
+    if (!parsed) return refuse({parsed.Problem().Message});
+    TOverride& vary = *parsed;
     if (vary.Values.size() > MaxWindowValues)
         return refuse({"--vary " + name + "=" + values + ": " + std::to_string(vary.Values.size()) +
                        " values, more than the " + std::to_string(MaxWindowValues) + " this window plots"});
     const std::optional<uint32_t> seed = SeedValue(Trimmed(SeedEdit->text()));
     if (!seed)
-        return refuse({"First seed needs a whole number from 0 to 4294967295, not '" + SeedEdit->text().toStdString() + "'"});
+        return refuse({"First seed needs a whole number from 0 to " +
+                       std::to_string(std::numeric_limits<uint32_t>::max()) + ", not '" +
+                       SeedEdit->text().toStdString() + "'"});
 
     TSweepRequest request;
-    if (const std::optional<std::string> refused = request.Plan.Add(std::move(vary))) return refuse({*refused});
+    if (const TExpected<void> added = request.Plan.Add(std::move(vary)); !added)
+        return refuse({added.Problem().Message});
     request.Base.FileName = ScenarioName().toStdString();
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
-    const std::vector<std::string> messages = CheckExperiment(request.Plan, request.Base);
-    if (!messages.empty()) return refuse(messages);
+    if (const TExpected<void, TProblems> checked = CheckExperiment(request.Plan, request.Base); !checked) {
+        std::vector<std::string> messages;
+        for (const TProblem& problem : checked.Problem()) messages.push_back(problem.Message);
+        return refuse(messages);
+    }
     request.FirstSeed = *seed;
     request.Replications = static_cast<uint32_t>(DaysBox->value());
     request.Threads = static_cast<unsigned>(ThreadsBox->value());

@@ -47,12 +47,12 @@ TRunDescription DescribeRun(const TExperimentPlan& plan, uint32_t seed, uint32_t
 }
 
 void AddOverride(TExperimentPlan& plan, bool varied, const std::string& argument) {
-    auto parsed = ParseOverride(varied, argument);
-    if (auto* message = std::get_if<std::string>(&parsed)) {
-        ADD_FAILURE() << *message;
+    TExpected<TOverride> parsed = ParseOverride(varied, argument);
+    if (!parsed) {
+        ADD_FAILURE() << parsed.Problem().Message;
         return;
     }
-    if (auto refused = plan.Add(std::get<TOverride>(parsed))) ADD_FAILURE() << *refused;
+    if (const TExpected<void> added = plan.Add(*parsed); !added) ADD_FAILURE() << added.Problem().Message;
 }
 
 TScratchFolder::TScratchFolder() {

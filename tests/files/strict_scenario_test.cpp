@@ -27,8 +27,8 @@ std::string Joined(const std::vector<std::string>& lines, const std::string& end
 std::string Problem(const std::string& bytes) {
     TSimParams params;
     TDaySchedule schedule{};
-    const auto p = ReadStrictScenario(bytes, params, schedule);
-    return p ? std::to_string(p->Line) + ": " + p->Message : "(read)";
+    const TExpected<void> read = ReadStrictScenario(bytes, params, schedule);
+    return read ? "(read)" : std::to_string(read.Problem().Line) + ": " + read.Problem().Message;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ TEST(StrictScenario, ReadsTheExampleInEveryLineEndForm) {
     for (const std::string& bytes : {Joined(lines), Joined(lines, "\n"), mixed, noLastEnd}) {
         TSimParams params;
         TDaySchedule schedule{};
-        ASSERT_FALSE(ReadStrictScenario(bytes, params, schedule));
+        ASSERT_TRUE(ReadStrictScenario(bytes, params, schedule));
         EXPECT_EQ(params.LorryPercent, 10);
         EXPECT_EQ(params.RoadLength, 1000);
         EXPECT_EQ(params.CrossingTime, 3);
@@ -58,7 +58,7 @@ TEST(StrictScenario, ReadsTheExampleInEveryLineEndForm) {
     forms[7] = "+2";
     TSimParams params;
     TDaySchedule schedule{};
-    ASSERT_FALSE(ReadStrictScenario(Joined(forms), params, schedule));
+    ASSERT_TRUE(ReadStrictScenario(Joined(forms), params, schedule));
     EXPECT_EQ(params.LorryPercent, 10);
     EXPECT_EQ(schedule[0].Cars, 12);
     EXPECT_EQ(schedule[0].People, 2);

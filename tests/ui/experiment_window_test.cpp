@@ -81,9 +81,8 @@ std::string ReferenceCsv(const std::string& name, const std::string& values, uin
     request.Base.FileName = scenario;
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
-    auto parsed = ParseOverride(true, name + "=" + values);
-    if (!std::holds_alternative<TOverride>(parsed)) return "refused";
-    if (request.Plan.Add(std::get<TOverride>(parsed))) return "refused";
+    TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
+    if (!parsed || !request.Plan.Add(*parsed)) return "refused";
     request.FirstSeed = seed;
     request.Replications = days;
     const uint64_t points = request.Plan.PointCount();

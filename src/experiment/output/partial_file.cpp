@@ -226,11 +226,11 @@ TPart ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
     for (const auto& [list, varied, key] : {std::tuple{&sets, false, "plan.set"}, std::tuple{&varies, true, "plan.vary"}})
         for (size_t i = 0; i < list->size(); ++i) {
             const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
-            auto parsed = ParseOverride(varied, (*list)[i]);
-            if (auto* message = std::get_if<std::string>(&parsed)) r.Fail(where, *message);
-            TOverride& o = std::get<TOverride>(parsed);
-            (varied ? run.Varies : run.Sets).push_back(o.PlanText());
-            if (auto message = part.Experiment.Add(std::move(o))) r.Fail(where, *message);
+            TExpected<TOverride> parsed = ParseOverride(varied, (*list)[i]);
+            if (!parsed) r.Fail(where, parsed.Problem().Message);
+            (varied ? run.Varies : run.Sets).push_back(parsed->PlanText());
+            if (const TExpected<void> added = part.Experiment.Add(std::move(*parsed)); !added)
+                r.Fail(where, added.Problem().Message);
         }
     run.VariedNames = part.Experiment.VariedNames();
 

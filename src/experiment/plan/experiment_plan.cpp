@@ -169,18 +169,18 @@ void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScen
 
 }  // namespace
 
-std::optional<std::string> TExperimentPlan::Add(TOverride override) {
+TExpected<void> TExperimentPlan::Add(TOverride override) {
     for (const std::vector<TOverride>* list : {&SetList, &VaryList})
         for (const TOverride& o : *list)
             if (o.Name.Canonical == override.Name.Canonical)
-                return OptionName(override.Varied) + " " + override.Name.Canonical +
-                       ": the name is already given to " + OptionName(o.Varied);
+                return TProblem{OptionName(override.Varied) + " " + override.Name.Canonical +
+                                ": the name is already given to " + OptionName(o.Varied)};
     if (override.Varied && PointCount() * override.Values.size() > MaxPoints)
-        return OptionName(override.Varied) + " " + override.Name.Canonical + ": the plan would have " +
-               std::to_string(PointCount() * override.Values.size()) + " points, more than " +
-               std::to_string(MaxPoints);
+        return TProblem{OptionName(override.Varied) + " " + override.Name.Canonical + ": the plan would have " +
+                        std::to_string(PointCount() * override.Values.size()) + " points, more than " +
+                        std::to_string(MaxPoints)};
     (override.Varied ? VaryList : SetList).push_back(std::move(override));
-    return std::nullopt;
+    return {};
 }
 
 uint64_t TExperimentPlan::PointCount() const {
@@ -225,8 +225,8 @@ void PointScenario(const TExperimentPlan& plan, const TBaseScenario& base, uint6
     ToScenario(BuildPoint(plan, base, sources, &values), params, schedule);
 }
 
-std::vector<std::string> CheckExperiment(const TExperimentPlan& plan, const TBaseScenario& base) {
-    std::vector<std::string> messages;
+TExpected<void, TProblems> CheckExperiment(const TExperimentPlan& plan, const TBaseScenario& base) {
+    TProblems problems;
     // Each value on its own first: a bad one is reported once, not once for every point or hour.
     for (const std::vector<TOverride>* list : {&plan.Sets(), &plan.Varies()})
         for (const TOverride& o : *list) {
@@ -235,10 +235,11 @@ std::vector<std::string> CheckExperiment(const TExperimentPlan& plan, const TBas
                 const TOverrideValue& v = o.Values[i];
                 const bool below = o.Name.IsScale() ? v.Units < 0 : v.Units < range.Lowest;
                 const bool above = o.Name.IsScale() ? v.Units > range.Highest * DecimalUnit(v.Decimals) : v.Units > range.Highest;
-                if (below || above) messages.push_back(o.OptionText(i) + ": " + OutsideRange(o.Name.Canonical, v.Text, range));
+                if (below || above)
+                    problems.push_back({o.OptionText(i) + ": " + OutsideRange(o.Name.Canonical, v.Text, range)});
             }
         }
-    if (!messages.empty()) return messages;
+    if (!problems.empty()) return problems;
 
     const TSources sources(plan);
     std::unordered_set<std::string> seen;
@@ -248,9 +249,10 @@ std::vector<std::string> CheckExperiment(const TExperimentPlan& plan, const TBas
         pointMessages.clear();
         CheckPoint(BuildPoint(plan, base, sources, &values), sources, base, pointMessages);
         for (std::string& m : pointMessages)
-            if (seen.insert(m).second) messages.push_back(std::move(m));
+            if (seen.insert(m).second) problems.push_back({std::move(m)});
     }
-    return messages;
+    if (!problems.empty()) return problems;
+    return {};
 }
 
 TSweepPair SweepBlockPair(uint64_t index, uint64_t points, uint32_t days, uint32_t block) {

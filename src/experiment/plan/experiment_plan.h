@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "expected.h"
 #include "plan/override_names.h"
 #include "sim_types.h"
 
@@ -28,7 +29,7 @@ class TExperimentPlan {
 public:
     // Adds a --set or --vary. A name given twice (to --set, --vary or both) is refused
     // with a one-line message, as is a product of more than MaxPoints points.
-    std::optional<std::string> Add(TOverride override);
+    TExpected<void> Add(TOverride override);
 
     const std::vector<TOverride>& Sets() const { return SetList; }
     const std::vector<TOverride>& Varies() const { return VaryList; }
@@ -60,8 +61,8 @@ void PointScenario(const TExperimentPlan& plan, const TBaseScenario& base, uint6
 // Holds every value of every point to the program's checks before any day runs. One message per
 // bad value (each reported once, however many points share it), naming where the value came
 // from: "--set RoadLength=499: RoadLength is 499, outside the allowed range 500 to 5000", or
-// "FILE:LINE: ..." for a value of the file that no option replaced. Empty when all may run.
-std::vector<std::string> CheckExperiment(const TExperimentPlan& plan, const TBaseScenario& base);
+// "FILE:LINE: ..." for a value of the file that no option replaced.
+TExpected<void, TProblems> CheckExperiment(const TExperimentPlan& plan, const TBaseScenario& base);
 
 // A (point, day) pair of a run.
 struct TSweepPair {

@@ -174,31 +174,31 @@ std::string TOverride::PlanText() const {
     return text;
 }
 
-std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view argument) {
+TExpected<TOverride> ParseOverride(bool varied, std::string_view argument) {
     const std::string option = OptionName(varied);
     const size_t eq = argument.find('=');
     if (eq == std::string_view::npos)
-        return option + " " + std::string(argument) + ": needs NAME=" + (varied ? "LIST" : "VALUE");
+        return TProblem{option + " " + std::string(argument) + ": needs NAME=" + (varied ? "LIST" : "VALUE")};
     const std::string_view nameText = argument.substr(0, eq);
     const std::string_view valueText = argument.substr(eq + 1);
     const std::optional<TOverrideName> name = FindOverrideName(nameText);
     if (!name)
-        return option + " " + std::string(argument) + ": unknown name '" + std::string(nameText) + "' (" +
-               KnownNames() + ")";
+        return TProblem{option + " " + std::string(argument) + ": unknown name '" + std::string(nameText) + "' (" +
+                        KnownNames() + ")"};
 
     TOverride result;
     result.Varied = varied;
     result.Name = *name;
     const bool decimal = name->IsScale();
-    const auto number = [&](std::string_view text) -> std::variant<TOverrideValue, std::string> {
+    const auto number = [&](std::string_view text) -> TExpected<TOverrideValue> {
         if (auto v = ReadNumber(text, decimal)) return *v;
-        return NumberWanted(*name, varied, text);
+        return TProblem{NumberWanted(*name, varied, text)};
     };
 
     if (!varied) {
         auto v = number(valueText);
-        if (auto* message = std::get_if<std::string>(&v)) return *message;
-        result.Values.push_back(std::get<TOverrideValue>(v));
+        if (!v) return v.Problem();
+        result.Values.push_back(std::move(*v));
         return result;
     }
 
@@ -208,19 +208,19 @@ std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view
         for (size_t start = 0;;) {
             const size_t comma = valueText.find(',', start);
             const std::string_view item = valueText.substr(start, comma == std::string_view::npos ? comma : comma - start);
-            if (item.empty()) return wholeOption + ": an empty value in the list";
+            if (item.empty()) return TProblem{wholeOption + ": an empty value in the list"};
             auto v = number(item);
-            if (auto* message = std::get_if<std::string>(&v)) return *message;
+            if (!v) return v.Problem();
             if (result.Values.size() == MaxValuesPerOption)
-                return wholeOption + ": more than " + std::to_string(MaxValuesPerOption) + " values";
-            result.Values.push_back(std::get<TOverrideValue>(v));
+                return TProblem{wholeOption + ": more than " + std::to_string(MaxValuesPerOption) + " values"};
+            result.Values.push_back(std::move(*v));
             if (comma == std::string_view::npos) break;
             start = comma + 1;
         }
         return result;
     }
     if (colons != 2 || valueText.find(',') != std::string_view::npos)
-        return wholeOption + ": LIST is v1,v2,... or FROM:TO:STEP";
+        return TProblem{wholeOption + ": LIST is v1,v2,... or FROM:TO:STEP"};
 
     const size_t first = valueText.find(':');
     const size_t second = valueText.find(':', first + 1);
@@ -231,17 +231,18 @@ std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view
     int decimals = 0;
     for (size_t i = 0; i < 3; ++i) {
         auto v = number(parts[i]);
-        if (auto* message = std::get_if<std::string>(&v)) return *message;
-        bounds[i] = std::get<TOverrideValue>(v);
+        if (!v) return v.Problem();
+        bounds[i] = std::move(*v);
         decimals = std::max(decimals, bounds[i].Decimals);
     }
     for (TOverrideValue& b : bounds) b = AtDecimals(b, decimals);
     const auto& [from, to, step] = bounds;
-    if (step.Units <= 0) return wholeOption + ": STEP must be greater than 0";
-    if (from.Units > to.Units) return wholeOption + ": FROM is greater than TO";
+    if (step.Units <= 0) return TProblem{wholeOption + ": STEP must be greater than 0"};
+    if (from.Units > to.Units) return TProblem{wholeOption + ": FROM is greater than TO"};
     const uint64_t count = static_cast<uint64_t>((to.Units - from.Units) / step.Units) + 1;
     if (count > MaxValuesPerOption)
-        return wholeOption + ": " + std::to_string(count) + " values, more than " + std::to_string(MaxValuesPerOption);
+        return TProblem{wholeOption + ": " + std::to_string(count) + " values, more than " +
+                        std::to_string(MaxValuesPerOption)};
     for (uint64_t i = 0; i < count; ++i) {
         TOverrideValue v;
         v.Units = from.Units + static_cast<int64_t>(i) * step.Units;

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "expected.h"
 #include "sim_types.h"
 
 enum class TOverrideKind {
@@ -66,7 +66,7 @@ struct TOverride {
 
 // Reads the argument of `--set` ("NAME=VALUE") or of `--vary` ("NAME=LIST", LIST being
 // "v1,v2,..." or "FROM:TO:STEP"). On failure gives a one-line message naming the option.
-std::variant<TOverride, std::string> ParseOverride(bool varied, std::string_view argument);
+TExpected<TOverride> ParseOverride(bool varied, std::string_view argument);
 
 // 10^decimals: the units of a whole 1 at `decimals` decimals.
 int64_t DecimalUnit(int decimals);

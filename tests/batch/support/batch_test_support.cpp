@@ -94,6 +94,6 @@ TRunResult RunBatchMain(const std::vector<std::string>& args) {
 }
 
 void LoadForTest(const std::string& file, TSimParams& params, TDaySchedule& schedule) {
-    const auto problem = ReadStrictScenario(ReadWholeFile(file), params, schedule);
-    ASSERT_FALSE(problem.has_value()) << problem->Line << ": " << problem->Message;
+    const TExpected<void> read = ReadStrictScenario(ReadWholeFile(file), params, schedule);
+    ASSERT_TRUE(read) << read.Problem().Line << ": " << read.Problem().Message;
 }

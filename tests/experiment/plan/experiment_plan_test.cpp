@@ -9,18 +9,17 @@
 namespace {
 
 std::string Refusal(bool varied, const std::string& argument) {
-    auto parsed = ParseOverride(varied, argument);
-    if (auto* message = std::get_if<std::string>(&parsed)) return *message;
-    return "(accepted)";
+    const TExpected<TOverride> parsed = ParseOverride(varied, argument);
+    return parsed ? "(accepted)" : parsed.Problem().Message;
 }
 
 std::vector<std::string> Texts(bool varied, const std::string& argument) {
-    auto parsed = ParseOverride(varied, argument);
+    const TExpected<TOverride> parsed = ParseOverride(varied, argument);
     std::vector<std::string> out;
-    if (auto* o = std::get_if<TOverride>(&parsed))
-        for (const TOverrideValue& v : o->Values) out.push_back(v.Text);
+    if (parsed)
+        for (const TOverrideValue& v : parsed->Values) out.push_back(v.Text);
     else
-        ADD_FAILURE() << std::get<std::string>(parsed);
+        ADD_FAILURE() << parsed.Problem().Message;
     return out;
 }
 
@@ -28,7 +27,11 @@ std::vector<std::string> Check(const std::vector<std::pair<bool, std::string>>& 
                                const TBaseScenario& base = ExampleBase()) {
     TExperimentPlan plan;
     for (const auto& [varied, argument] : overrides) AddOverride(plan, varied, argument);
-    return CheckExperiment(plan, base);
+    const TExpected<void, TProblems> checked = CheckExperiment(plan, base);
+    std::vector<std::string> messages;
+    if (!checked)
+        for (const TProblem& problem : checked.Problem()) messages.push_back(problem.Message);
+    return messages;
 }
 
 }  // namespace
@@ -93,8 +96,8 @@ TEST(OverrideNames, ValuesListsAndRanges) {
 
 TEST(OverrideNames, ScalingRoundsHalvesToEven) {
     const auto scaled = [](int64_t base, const std::string& factor) {
-        auto parsed = ParseOverride(false, "CarsScale=" + factor);
-        return ScaleValue(base, std::get<TOverride>(parsed).Values.front());
+        const TExpected<TOverride> parsed = ParseOverride(false, "CarsScale=" + factor);
+        return ScaleValue(base, parsed->Values.front());
     };
     EXPECT_EQ(scaled(5, "0.5"), 2);   // 2.5
     EXPECT_EQ(scaled(7, "0.5"), 4);   // 3.5
@@ -152,13 +155,13 @@ TEST(ExperimentPlan, ANameGivenTwiceOrTooManyPointsIsRefused) {
     for (const auto& [varied, argument, message] :
          {std::tuple{true, "roadlength=1000,2000", "--vary RoadLength: the name is already given to --set"},
           std::tuple{false, "RoadLength=900", "--set RoadLength: the name is already given to --set"}}) {
-        auto parsed = ParseOverride(varied, argument);
-        EXPECT_EQ(plan.Add(std::get<TOverride>(parsed)).value_or(""), message);
+        const TExpected<void> added = plan.Add(*ParseOverride(varied, argument));
+        EXPECT_EQ(added ? "" : added.Problem().Message, message);
     }
     AddOverride(plan, true, "Cars=1:1000:1");
     AddOverride(plan, true, "People=1:100:1");
-    auto parsed = ParseOverride(true, "CrossingTime=3,4");
-    EXPECT_EQ(plan.Add(std::get<TOverride>(parsed)).value_or(""),
+    const TExpected<void> added = plan.Add(*ParseOverride(true, "CrossingTime=3,4"));
+    EXPECT_EQ(added ? "" : added.Problem().Message,
               "--vary CrossingTime: the plan would have 200000 points, more than 100000");
     EXPECT_EQ(plan.PointCount(), 100000u);
 }
