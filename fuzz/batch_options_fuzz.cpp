@@ -110,16 +110,21 @@ bool SameOptions(const TBatchOptions& a, const TBatchOptions& b, bool exact) {
            SameOverrides(a.Plan.Sets(), b.Plan.Sets(), exact) && SameOverrides(a.Plan.Varies(), b.Plan.Varies(), exact);
 }
 
-bool SameResult(const TParsedCommandLine& a, const TParsedCommandLine& b) {
+using TParsed = TExpected<TCommandLine, TUsageError>;
+
+bool SameResult(const TParsed& parsedA, const TParsed& parsedB) {
+    if (!parsedA || !parsedB) {
+        if (parsedA || parsedB) return false;
+        return parsedA.Problem().Message == parsedB.Problem().Message &&
+               parsedA.Problem().WithUsage == parsedB.Problem().WithUsage;
+    }
+    const TCommandLine& a = *parsedA;
+    const TCommandLine& b = *parsedB;
     if (a.index() != b.index()) return false;
     if (const auto* x = std::get_if<TBatchOptions>(&a)) return SameOptions(*x, std::get<TBatchOptions>(b), true);
     if (const auto* x = std::get_if<TMergeOptions>(&a)) {
         const auto& y = std::get<TMergeOptions>(b);
         return x->Format == y.Format && x->PartialFiles == y.PartialFiles;
-    }
-    if (const auto* x = std::get_if<TUsageError>(&a)) {
-        const auto& y = std::get<TUsageError>(b);
-        return x->Message == y.Message && x->WithUsage == y.WithUsage;
     }
     return std::get<TInfoRequest>(a) == std::get<TInfoRequest>(b);
 }
@@ -179,8 +184,8 @@ constexpr uint64_t CheckedPoints = 256;
 
 void CheckAccepted(const TBatchOptions& o, const std::vector<std::string>& args) {
     for (const bool joined : {false, true}) {
-        const TParsedCommandLine again = ParseBatchOptions(CommandLine(o, joined));
-        const auto* back = std::get_if<TBatchOptions>(&again);
+        const TParsed again = ParseBatchOptions(CommandLine(o, joined));
+        const auto* back = again ? std::get_if<TBatchOptions>(&*again) : nullptr;
         if (!back) Fail("the run written back as a command line is refused", args);
         if (!SameOptions(o, *back, false)) Fail("the run written back as a command line reads as another run", args);
     }
@@ -227,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             start = nul + 1;
         }
 
-    const TParsedCommandLine parsed = ParseBatchOptions(args);
-    if (const auto* refused = std::get_if<TUsageError>(&parsed)) {
+    const TParsed parsed = ParseBatchOptions(args);
+    if (const TUsageError* refused = parsed ? nullptr : &parsed.Problem()) {
         if (refused->Message.empty()) Fail("a refusal without a message", args);
         bool lineEndGiven = false;
         for (const std::string& a : args) lineEndGiven |= HasLineEnd(a);
@@ -238,6 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!SameResult(parsed, ParseBatchOptions(Flipped(args))))
         Fail("--name=value and --name value read differently", args);
-    if (const auto* accepted = std::get_if<TBatchOptions>(&parsed)) CheckAccepted(*accepted, args);
+    if (const auto* accepted = parsed ? std::get_if<TBatchOptions>(&*parsed) : nullptr) CheckAccepted(*accepted, args);
     return 0;
 }

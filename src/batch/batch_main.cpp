@@ -190,12 +190,14 @@ public:
 
     // Options, or a usage message, or the help or version text; a merge is done here.
     bool ReadArguments() {
-        TParsedCommandLine parsed = ParseBatchOptions(Args);
-        if (const auto* usage = std::get_if<TUsageError>(&parsed)) {
-            Message(Err, usage->Message);
-            if (usage->WithUsage) std::fprintf(Err, "\n%s", BatchUsage().c_str());
+        TExpected<TCommandLine, TUsageError> command = ParseBatchOptions(Args);
+        if (!command) {
+            const TUsageError& usage = command.Problem();
+            Message(Err, usage.Message);
+            if (usage.WithUsage) std::fprintf(Err, "\n%s", BatchUsage().c_str());
             return Stop(2);
         }
+        TCommandLine& parsed = *command;
         if (const auto* info = std::get_if<TInfoRequest>(&parsed)) {
             TOutputFile text;
             text.Open("-", Out);

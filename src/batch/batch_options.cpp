@@ -9,15 +9,7 @@
 
 namespace {
 
-// Plain decimal digits only, within lowest..highest.
-std::optional<uint64_t> DecimalValue(const std::string& text, uint64_t lowest, uint64_t highest) {
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    uint64_t value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
-        return std::nullopt;
-    return value;
-}
+using TTaken = TExpected<void, TUsageError>;
 
 constexpr uint64_t MaxUint32 = std::numeric_limits<uint32_t>::max();
 
@@ -28,24 +20,178 @@ std::optional<TSummaryFormat> FormatNamed(const std::string& value) {
     return std::nullopt;
 }
 
-// "--name value" or "--name=value": splits `arg` and takes the value, or says what is missing.
-std::optional<TUsageError> TakeValue(const std::vector<std::string>& args, size_t& i, std::string& arg,
-                                     std::string& value) {
-    if (const size_t eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg.resize(eq);
-        return std::nullopt;
-    }
-    if (i + 1 == args.size()) return TUsageError{"missing value after " + arg};
-    value = args[++i];
-    return std::nullopt;
+TTaken TakeFormat(TSummaryFormat& format, const std::string& value) {
+    const auto named = FormatNamed(value);
+    if (!named) return TUsageError{"--format needs text, json or csv, not '" + value + "'"};
+    format = *named;
+    return {};
 }
 
-TParsedCommandLine ParseMerge(const std::vector<std::string>& args) {
+TTaken TakeOverride(TBatchOptions& o, bool varied, const std::string& value) {
+    TExpected<TOverride> parsed = ParseOverride(varied, value);
+    if (!parsed) return TUsageError{parsed.Problem().Message, false};
+    if (const TExpected<void> added = o.Plan.Add(std::move(*parsed)); !added)
+        return TUsageError{added.Problem().Message, false};
+    return {};
+}
+
+// Plain decimal digits only, within lowest..highest.
+std::optional<uint64_t> DecimalValue(const std::string& text, uint64_t lowest, uint64_t highest) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+TTaken TakeShard(TBatchOptions& o, const std::string& value) {
+    const size_t slash = value.find('/');
+    const auto k = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(0, slash), 1, MaxShards);
+    const auto n = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(slash + 1), 1, MaxShards);
+    if (!k || !n || *k > *n)
+        return TUsageError{"--shard " + value + ": needs K/N with 1 <= K <= N <= " + std::to_string(MaxShards), false};
+    o.Shard = TShardPart{static_cast<uint32_t>(*k), static_cast<uint32_t>(*n)};
+    return {};
+}
+
+const TOptionInfo OptionTable[] = {
+    {"--seed", nullptr, "S", TOptionValue::Whole, 0, MaxUint32, false,
+     "seed of the first day, {lowest} to {highest} (default: from the clock)",
+     [](TBatchOptions& o, const std::string&, uint64_t n) -> TTaken {
+         o.Seed = static_cast<uint32_t>(n);
+         return {};
+     }},
+    {"--replications", nullptr, "N", TOptionValue::Whole, 1, MaxUint32, false,
+     "days per point, {lowest} to {highest}; day r (from 0) of every\n"
+     "point uses seed S + r modulo 2^32 (default 1)",
+     [](TBatchOptions& o, const std::string&, uint64_t n) -> TTaken {
+         o.Replications = static_cast<uint32_t>(n);
+         return {};
+     }},
+    {"--set", nullptr, "NAME=VALUE", TOptionValue::Override, 0, 0, false,
+     "overrides a value of the scenario (repeatable)",
+     [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, false, v); }},
+    {"--vary", nullptr, "NAME=LIST", TOptionValue::Override, 0, 0, false,
+     "varies a value: v1,v2,... or FROM:TO:STEP (repeatable; the\n"
+     "points are the full product, the first --vary slowest)\n"
+     "NAME: RoadLength, BusPercent, LorryPercent, CrossingTime,\n"
+     "MoveForward, MoveVariation, CarsH, PeopleH (H 1 to 24, the\n"
+     "grid's column), Cars, People (every hour), CarsScale,\n"
+     "PeopleScale (every hour times a factor 0 to 10)",
+     [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, true, v); }},
+    {"--by-hour", nullptr, nullptr, TOptionValue::None, 0, 0, false, "the summary gives every hour's figures too",
+     [](TBatchOptions& o, const std::string&, uint64_t) -> TTaken {
+         o.ByHour = true;
+         return {};
+     }},
+    {"--threads", nullptr, "T", TOptionValue::Whole, 1, MaxThreads, false,
+     "worker threads, {lowest} to {highest} (default: one for each processor\n"
+     "the process may use, its CPU affinity)",
+     [](TBatchOptions& o, const std::string&, uint64_t n) -> TTaken {
+         o.Threads = static_cast<unsigned>(n);
+         return {};
+     }},
+    {"--trace", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "per-minute record of every day as CSV",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         o.TraceFile = v;
+         return {};
+     }},
+    {"--days", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "one CSV row per day",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         o.DaysFile = v;
+         return {};
+     }},
+    {"--hourly", nullptr, "FILE", TOptionValue::Output, 0, 0, false,
+     "one CSV row per day and hour\n"
+     "(\"-\" for one of these three writes it to standard output,\n"
+     "and the summary goes to standard error)",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         o.HoursFile = v;
+         return {};
+     }},
+    {"--shard", nullptr, "K/N", TOptionValue::Shard, 0, 0, false, "runs part K of N of the (point, day) pairs",
+     [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeShard(o, v); }},
+    {"--partial", nullptr, "FILE", TOptionValue::File, 0, 0, false, "writes what merge needs of this run",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         o.PartialFile = v;
+         return {};
+     }},
+    {"--format", nullptr, "F", TOptionValue::Format, 0, 0, true, "summary as text (default), json or csv",
+     [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeFormat(o.Format, v); }},
+    {"--progress", nullptr, nullptr, TOptionValue::None, 0, 0, false, "progress bar on standard error",
+     [](TBatchOptions& o, const std::string&, uint64_t) -> TTaken {
+         o.Progress = TProgressMode::On;
+         return {};
+     }},
+    {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, false,
+     "no progress bar (default: a bar only when standard error is a terminal)",
+     [](TBatchOptions& o, const std::string&, uint64_t) -> TTaken {
+         o.Progress = TProgressMode::Off;
+         return {};
+     }},
+    {"--help", "-h", nullptr, TOptionValue::None, 0, 0, true, "this text", nullptr},
+    {"--version", nullptr, nullptr, TOptionValue::None, 0, 0, true, "the program's version", nullptr},
+};
+
+const TOptionInfo* FindOption(std::string_view name, bool merge) {
+    for (const TOptionInfo& o : OptionTable)
+        if ((name == o.Name || (o.Alias && name == o.Alias)) && (o.Merge || !merge)) return &o;
+    return nullptr;
+}
+
+std::string Limited(std::string text, const TOptionInfo& o) {
+    for (const auto& [mark, value] : {std::pair{"{lowest}", o.Lowest}, std::pair{"{highest}", o.Highest}})
+        for (size_t at; (at = text.find(mark)) != std::string::npos;)
+            text.replace(at, std::string_view(mark).size(), std::to_string(value));
+    return text;
+}
+
+// What is wrong with `value` for option `o`, checked by its kind; nothing when it may be taken.
+std::optional<TUsageError> ValueProblem(const TOptionInfo& o, const std::string& value, uint64_t& number) {
+    switch (o.Value) {
+        case TOptionValue::Whole:
+            if (const auto v = DecimalValue(value, o.Lowest, o.Highest)) {
+                number = *v;
+                return std::nullopt;
+            }
+            return TUsageError{
+                Limited(std::string(o.Name) + " needs a whole number from {lowest} to {highest}, not '", o) + value +
+                "'"};
+        case TOptionValue::Output:
+            if (value.empty()) return TUsageError{std::string(o.Name) + " needs a file name or \"-\""};
+            return std::nullopt;
+        case TOptionValue::File:
+            if (value.empty() || value == "-") return TUsageError{std::string(o.Name) + " needs a file name"};
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+// One option of `args` at `i`: its entry, and its value as "--name value" or "--name=value";
+// nothing for a flag. Moves `i` past a separate value.
+struct TOptionAt {
+    const TOptionInfo* Option = nullptr;
+    std::string Value;
+};
+TExpected<TOptionAt, TUsageError> OptionAt(const std::vector<std::string>& args, size_t& i, bool merge) {
+    const std::string& arg = args[i];
+    const size_t eq = arg.find('=');
+    const std::string unknown = std::string(merge ? "merge: " : "") + "unknown option: " + arg;
+    if (const TOptionInfo* flag = FindOption(arg, merge); flag && flag->Value == TOptionValue::None)
+        return TOptionAt{flag, {}};
+    const TOptionInfo* o = FindOption(std::string_view(arg).substr(0, eq), merge);
+    if (!o || o->Value == TOptionValue::None) return TUsageError{unknown};
+    if (eq != std::string::npos) return TOptionAt{o, arg.substr(eq + 1)};
+    if (i + 1 == args.size()) return TUsageError{"missing value after " + arg};
+    return TOptionAt{o, args[++i]};
+}
+
+TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& args) {
     TMergeOptions merge;
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
-        std::string arg = args[i];
+        const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             merge.PartialFiles.push_back(arg);
             continue;
@@ -54,52 +200,42 @@ TParsedCommandLine ParseMerge(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") return TInfoRequest::Help;
-        if (arg == "--version") return TInfoRequest::Version;
-        std::string value;
-        if (arg.rfind("--format", 0) != 0 || (arg.size() > 8 && arg[8] != '='))
-            return TUsageError{"merge: unknown option: " + arg};
-        if (auto missing = TakeValue(args, i, arg, value)) return *missing;
-        const auto format = FormatNamed(value);
-        if (!format) return TUsageError{"--format needs text, json or csv, not '" + value + "'"};
-        merge.Format = *format;
+        TExpected<TOptionAt, TUsageError> at = OptionAt(args, i, true);
+        if (!at) return at.Problem();
+        const std::string name = at->Option->Name;
+        if (name == "--help") return TCommandLine{TInfoRequest::Help};
+        if (name == "--version") return TCommandLine{TInfoRequest::Version};
+        if (const TTaken taken = TakeFormat(merge.Format, at->Value); !taken) return taken.Problem();
     }
     if (merge.PartialFiles.empty()) return TUsageError{"merge: no partial files given"};
-    return merge;
+    return TCommandLine{std::move(merge)};
 }
 
 }  // namespace
 
+std::span<const TOptionInfo> BatchOptionTable() { return OptionTable; }
+
 std::string BatchUsage() {
+    std::string options;
+    for (const TOptionInfo& o : OptionTable) {
+        std::string front = "  ";
+        front += o.Name;
+        if (o.Placeholder) front += std::string(" ") + o.Placeholder;
+        const std::string help = Limited(o.Help, o);
+        for (size_t start = 0, line = 0; start <= help.size(); ++line) {
+            const size_t end = std::min(help.find('\n', start), help.size());
+            options += (line == 0 ? front + std::string(front.size() < 22 ? 22 - front.size() : 1, ' ')
+                                  : std::string(22, ' ')) +
+                       help.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+    }
     return "Usage: halvorne-batch [options] SCENARIO.Sim\n"
            "       halvorne-batch merge [--format F] PARTIAL...\n"
            "Runs simulated days of a scenario without windows and summarises them; sweeps\n"
            "values across points, and runs or merges the shards of a large run.\n"
-           "\n"
-           "  --seed S            seed of the first day, 0 to 4294967295 (default: from the clock)\n"
-           "  --replications N    days per point, 1 to 4294967295; day r (from 0) of every\n"
-           "                      point uses seed S + r modulo 2^32 (default 1)\n"
-           "  --set NAME=VALUE    overrides a value of the scenario (repeatable)\n"
-           "  --vary NAME=LIST    varies a value: v1,v2,... or FROM:TO:STEP (repeatable; the\n"
-           "                      points are the full product, the first --vary slowest)\n"
-           "                      NAME: RoadLength, BusPercent, LorryPercent, CrossingTime,\n"
-           "                      MoveForward, MoveVariation, CarsH, PeopleH (H 1 to 24, the\n"
-           "                      grid's column), Cars, People (every hour), CarsScale,\n"
-           "                      PeopleScale (every hour times a factor 0 to 10)\n"
-           "  --by-hour           the summary gives every hour's figures too\n"
-           "  --threads T         worker threads, 1 to 1024 (default: the machine's hardware threads)\n"
-           "  --trace FILE        per-minute record of every day as CSV\n"
-           "  --days FILE         one CSV row per day\n"
-           "  --hourly FILE       one CSV row per day and hour\n"
-           "                      (\"-\" for one of these three writes it to standard output,\n"
-           "                      and the summary goes to standard error)\n"
-           "  --shard K/N         runs part K of N of the (point, day) pairs\n"
-           "  --partial FILE      writes what merge needs of this run\n"
-           "  --format F          summary as text (default), json or csv\n"
-           "  --progress          progress bar on standard error\n"
-           "  --no-progress       no progress bar (default: a bar only when standard error is a terminal)\n"
-           "  --help              this text\n"
-           "  --version           the program's version\n"
+           "\n" +
+           options +
            "\n"
            "Options with a value may also be written --name=value; -- ends the options.\n"
            "A SCENARIO of \"-\" or /dev/stdin is read from standard input.\n"
@@ -111,13 +247,13 @@ std::string BatchUsage() {
            "no output file is replaced.\n";
 }
 
-TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
+TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::string>& args) {
     if (!args.empty() && args.front() == "merge") return ParseMerge(args);
     TBatchOptions options;
     bool haveScenario = false;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
+        const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
             if (haveScenario) return TUsageError{"more than one scenario file: " + arg};
             options.ScenarioFile = arg;
@@ -128,63 +264,14 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") return TInfoRequest::Help;
-        if (arg == "--version") return TInfoRequest::Version;
-        if (arg == "--progress" || arg == "--no-progress") {
-            options.Progress = arg == "--progress" ? TProgressMode::On : TProgressMode::Off;
-            continue;
-        }
-        if (arg == "--by-hour") {
-            options.ByHour = true;
-            continue;
-        }
-
-        // The options with a value, as "--name value" or "--name=value".
-        const std::string name = arg.substr(0, arg.find('='));
-        static const char* const withValue[] = {"--seed",  "--replications", "--threads", "--trace",  "--format",
-                                                "--set",   "--vary",         "--days",    "--hourly", "--shard",
-                                                "--partial"};
-        if (std::find(std::begin(withValue), std::end(withValue), name) == std::end(withValue))
-            return TUsageError{"unknown option: " + args[i]};
-        std::string value;
-        if (auto missing = TakeValue(args, i, arg, value)) return *missing;
-
-        if (arg == "--seed") {
-            const auto v = DecimalValue(value, 0, MaxUint32);
-            if (!v) return TUsageError{"--seed needs a whole number from 0 to 4294967295, not '" + value + "'"};
-            options.Seed = static_cast<uint32_t>(*v);
-        } else if (arg == "--replications") {
-            const auto v = DecimalValue(value, 1, MaxUint32);
-            if (!v)
-                return TUsageError{"--replications needs a whole number from 1 to 4294967295, not '" + value + "'"};
-            options.Replications = static_cast<uint32_t>(*v);
-        } else if (arg == "--threads") {
-            const auto v = DecimalValue(value, 1, MaxThreads);
-            if (!v) return TUsageError{"--threads needs a whole number from 1 to 1024, not '" + value + "'"};
-            options.Threads = static_cast<unsigned>(*v);
-        } else if (arg == "--trace" || arg == "--days" || arg == "--hourly") {
-            if (value.empty()) return TUsageError{arg + " needs a file name or \"-\""};
-            (arg == "--trace" ? options.TraceFile : arg == "--days" ? options.DaysFile : options.HoursFile) = value;
-        } else if (arg == "--partial") {
-            if (value.empty() || value == "-") return TUsageError{"--partial needs a file name"};
-            options.PartialFile = value;
-        } else if (arg == "--set" || arg == "--vary") {
-            TExpected<TOverride> parsed = ParseOverride(arg == "--vary", value);
-            if (!parsed) return TUsageError{parsed.Problem().Message, false};
-            if (const TExpected<void> added = options.Plan.Add(std::move(*parsed)); !added)
-                return TUsageError{added.Problem().Message, false};
-        } else if (arg == "--shard") {
-            const size_t slash = value.find('/');
-            const auto k = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(0, slash), 1, MaxShards);
-            const auto n = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(slash + 1), 1, MaxShards);
-            if (!k || !n || *k > *n)
-                return TUsageError{"--shard " + value + ": needs K/N with 1 <= K <= N <= " + std::to_string(MaxShards), false};
-            options.Shard = TShardPart{static_cast<uint32_t>(*k), static_cast<uint32_t>(*n)};
-        } else {
-            const auto format = FormatNamed(value);
-            if (!format) return TUsageError{"--format needs text, json or csv, not '" + value + "'"};
-            options.Format = *format;
-        }
+        TExpected<TOptionAt, TUsageError> at = OptionAt(args, i, false);
+        if (!at) return at.Problem();
+        const TOptionInfo& o = *at->Option;
+        if (std::string_view(o.Name) == "--help") return TCommandLine{TInfoRequest::Help};
+        if (std::string_view(o.Name) == "--version") return TCommandLine{TInfoRequest::Version};
+        uint64_t number = 0;
+        if (const auto problem = ValueProblem(o, at->Value, number)) return *problem;
+        if (const TTaken taken = o.Take(options, at->Value, number); !taken) return taken.Problem();
     }
     if (!haveScenario) return TUsageError{"no scenario file given"};
     // Seeds from the clock would differ from shard to shard, and the parts would not merge.
@@ -192,5 +279,5 @@ TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args) {
     int toStandardOutput = 0;
     for (const std::string* f : {&options.TraceFile, &options.DaysFile, &options.HoursFile}) toStandardOutput += *f == "-";
     if (toStandardOutput > 1) return TUsageError{"only one of --trace, --days and --hourly may be \"-\""};
-    return options;
+    return TCommandLine{std::move(options)};
 }

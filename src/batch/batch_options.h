@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// The command line of halvorne-batch.
+// The command line of halvorne-batch: one table of its options, which parses them and writes
+// the usage text and the messages about their values.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "expected.h"
 #include "plan/experiment_plan.h"
 #include "processors.h"
 
@@ -23,7 +26,7 @@ struct TBatchOptions {
     std::string ScenarioFile;
     std::optional<uint32_t> Seed;  // first day's seed; none: taken from the clock
     uint32_t Replications = 1;     // days per point; day r uses Seed + r modulo 2^32
-    unsigned Threads = 0;          // worker threads; 0: the machine's hardware threads
+    unsigned Threads = 0;          // worker threads; 0: one for each processor the process may use
     std::string TraceFile;         // empty: no trace; "-": standard output
     std::string DaysFile;          // one row per day; "-": standard output
     std::string HoursFile;         // one row per day and hour; "-": standard output
@@ -48,10 +51,40 @@ struct TUsageError {
 
 enum class TInfoRequest { Help, Version };
 
-using TParsedCommandLine = std::variant<TBatchOptions, TMergeOptions, TInfoRequest, TUsageError>;
+// What a command line asks for.
+using TCommandLine = std::variant<TBatchOptions, TMergeOptions, TInfoRequest>;
+
+// What an option's value must be.
+enum class TOptionValue {
+    None,      // a flag
+    Whole,     // a whole number in plain digits from Lowest to Highest
+    Output,    // a file name, or "-" for standard output
+    File,      // a file name, not "-"
+    Override,  // NAME=VALUE or NAME=LIST
+    Shard,     // K/N
+    Format,    // text, json or csv
+};
+
+struct TOptionInfo {
+    const char* Name;         // "--seed"
+    const char* Alias;        // another spelling ("-h"), or nullptr
+    const char* Placeholder;  // the value in the usage text ("S"), or nullptr for a flag
+    TOptionValue Value;
+    uint64_t Lowest;  // for a whole number
+    uint64_t Highest;
+    bool Merge;  // also an option of merge
+    // Its lines in the usage text, "\n" between them; {lowest} and {highest} stand for the limits.
+    const char* Help;
+    // Stores the value (`number` for a whole number, checked against the limits); a problem
+    // when it cannot be taken (a bad override or shard, a name given twice).
+    TExpected<void, TUsageError> (*Take)(TBatchOptions& options, const std::string& value, uint64_t number);
+};
+
+// Every option, in the order of the usage text.
+std::span<const TOptionInfo> BatchOptionTable();
 
 // `args` are the arguments after the program name.
-TParsedCommandLine ParseBatchOptions(const std::vector<std::string>& args);
+TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.
 std::string BatchUsage();

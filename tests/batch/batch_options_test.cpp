@@ -7,8 +7,8 @@
 namespace {
 
 TBatchOptions Parsed(const std::vector<std::string>& args) {
-    const TParsedCommandLine p = ParseBatchOptions(args);
-    const auto* options = std::get_if<TBatchOptions>(&p);
+    const auto p = ParseBatchOptions(args);
+    const auto* options = p ? std::get_if<TBatchOptions>(&*p) : nullptr;
     if (!options) {
         ADD_FAILURE() << "not parsed as options";
         return {};
@@ -44,8 +44,8 @@ TEST(BatchOptions, ReadsEveryOptionInBothSpellings) {
 }
 
 TEST(BatchOptions, HelpAndVersionWinOverEverythingElse) {
-    EXPECT_EQ(std::get<TInfoRequest>(ParseBatchOptions({"--help"})), TInfoRequest::Help);
-    EXPECT_EQ(std::get<TInfoRequest>(ParseBatchOptions({"--seed", "1", "--version"})), TInfoRequest::Version);
+    EXPECT_EQ(std::get<TInfoRequest>(*ParseBatchOptions({"--help"})), TInfoRequest::Help);
+    EXPECT_EQ(std::get<TInfoRequest>(*ParseBatchOptions({"--seed", "1", "--version"})), TInfoRequest::Version);
 }
 
 TEST(BatchOptions, UsageErrorsNameTheProblem) {
@@ -71,10 +71,9 @@ TEST(BatchOptions, UsageErrorsNameTheProblem) {
         {{"--progress=yes", "a.Sim"}, "unknown option: --progress=yes"},
     };
     for (const Case& c : cases) {
-        const TParsedCommandLine p = ParseBatchOptions(c.args);
-        const auto* error = std::get_if<TUsageError>(&p);
-        ASSERT_NE(error, nullptr) << c.message;
-        EXPECT_EQ(error->Message, c.message);
+        const auto p = ParseBatchOptions(c.args);
+        ASSERT_FALSE(p) << c.message;
+        EXPECT_EQ(p.Problem().Message, c.message);
     }
 }
 
