@@ -427,9 +427,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The files in the order the input gives.
     for (size_t i = names.size(); i > 1; --i) std::swap(names[i - 1], names[(order >> (2 * i)) % i]);
-    auto merged = MergePartials(names);
-    if (const auto* message = std::get_if<std::string>(&merged)) {
-        std::fprintf(stderr, "%s\n", PrintableText(*message).c_str());
+    const TExpected<TSweepSummary> merged = MergePartials(names);
+    if (!merged) {
+        std::fprintf(stderr, "%s\n", PrintableText(merged.Problem().Message).c_str());
         Fail("merge", "the partial files of a run are refused");
     }
     // A merge knows the names as the partial files hold them, invalid bytes replaced.
@@ -438,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     want.Run.ProgramVersion = ThroughJson(want.Run.ProgramVersion);
     const bool namesKept = want.Run.ScenarioFile == summary.Run.ScenarioFile &&
                            want.Run.ProgramVersion == summary.Run.ProgramVersion;
-    const TSweepSummary& got = std::get<TSweepSummary>(merged);
+    const TSweepSummary& got = *merged;
     // The JSON holds every figure to its last bit and everything the run describes, so the
     // other forms, made from the same summary, agree when it does.
     if (SummaryJson(got) != (namesKept ? json : SummaryJson(want))) Fail("merge", "the summary differs from the run's own");

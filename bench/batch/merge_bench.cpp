@@ -79,8 +79,8 @@ void Merge(benchmark::State& st) {
     const bool byHour = st.range(2) != 0;
     const std::vector<std::string>& files = Parts(parts, days, byHour);
     for (auto _ : st) {
-        auto result = MergePartials(files);
-        if (!std::holds_alternative<TSweepSummary>(result)) st.SkipWithError(std::get<std::string>(result).c_str());
+        const TExpected<TSweepSummary> result = MergePartials(files);
+        if (!result) st.SkipWithError(result.Problem().Message.c_str());
         benchmark::DoNotOptimize(result);
     }
     const double daysMerged = static_cast<double>(parts) * days;

@@ -421,12 +421,12 @@ private:
     };
 
     bool Merge(const TMergeOptions& merge) {
-        auto merged = MergePartials(merge.PartialFiles);
-        if (const auto* message = std::get_if<std::string>(&merged)) {
-            Message(Err, *message);
+        const TExpected<TSweepSummary> merged = MergePartials(merge.PartialFiles);
+        if (!merged) {
+            Message(Err, merged.Problem().Message);
             return Stop(2);
         }
-        WriteSummaryTo(Out, Err, std::get<TSweepSummary>(merged), merge.Format, Status);
+        WriteSummaryTo(Out, Err, *merged, merge.Format, Status);
         return false;  // nothing follows a merge
     }
 

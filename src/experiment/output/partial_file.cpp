@@ -85,12 +85,6 @@ void AppendFigure(std::string& out, double v, bool whole) {
 
 using TJsonValue = rapidjson::Value;
 
-class TPartError {
-public:
-    explicit TPartError(std::string message) : Message(std::move(message)) {}
-    std::string Message;
-};
-
 // The shard number and count, read from the head of a file without parsing its rows.
 struct THeadScan : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THeadScan> {
     int Depth = 0;
@@ -138,9 +132,10 @@ int LineAt(const std::string& text, size_t offset) {
 }
 
 // The file's bytes, or its first `limit` bytes.
-std::string ReadFileBytes(const std::string& name, size_t limit = SIZE_MAX) {
+TExpected<std::string> ReadPartBytes(const std::string& name, size_t limit = SIZE_MAX) {
+    const auto cannotRead = [&name] { return TProblem{name + ": cannot read: " + std::strerror(errno)}; };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(name.c_str(), "rb"), std::fclose);
-    if (!f) throw TPartError(name + ": cannot read: " + std::strerror(errno));
+    if (!f) return cannotRead();
     std::string bytes;
     if (std::fseek(f.get(), 0, SEEK_END) == 0) {
         const long size = std::ftell(f.get());
@@ -149,46 +144,72 @@ std::string ReadFileBytes(const std::string& name, size_t limit = SIZE_MAX) {
     }
     char buffer[1 << 16];
     for (size_t n; bytes.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
-    if (std::ferror(f.get())) throw TPartError(name + ": cannot read: " + std::strerror(errno));
+    if (std::ferror(f.get())) return cannotRead();
     return bytes;
 }
 
-// Typed members of the parsed document, each failure naming the file and the key.
+// The members of the parsed head, typed, each problem naming the file and the key. A key is
+// the member's path ("plan.seed"); its last part names the member.
 class TPartReader {
 public:
-    TPartReader(std::string file) : File(std::move(file)) {}
-    [[noreturn]] void Fail(const std::string& key, const std::string& what) const {
-        throw TPartError(File + ": " + key + ": " + what);
+    explicit TPartReader(std::string file) : File(std::move(file)) {}
+    TProblem Fail(const std::string& key, const std::string& what) const { return {File + ": " + key + ": " + what}; }
+
+    TExpected<const TJsonValue*> Member(const TJsonValue& object, const std::string& key) const {
+        const size_t dot = key.rfind('.');
+        const std::string name = dot == std::string::npos ? key : key.substr(dot + 1);
+        const auto it = object.FindMember(name.c_str());
+        if (it == object.MemberEnd()) return Fail(key, "missing");
+        return &it->value;
     }
-    const TJsonValue& Member(const TJsonValue& object, const char* name, const std::string& key) const {
-        const auto it = object.FindMember(name);
-        if (it == object.MemberEnd()) Fail(key, "missing");
-        return it->value;
+    TExpected<const TJsonValue*> Object(const TJsonValue& object, const std::string& key) const {
+        const TExpected<const TJsonValue*> v = Member(object, key);
+        if (v && !(*v)->IsObject()) return Fail(key, "needs an object");
+        return v;
     }
-    uint64_t Unsigned(const TJsonValue& v, const std::string& key, uint64_t lowest, uint64_t highest) const {
-        if (!v.IsUint64() || v.GetUint64() < lowest || v.GetUint64() > highest)
-            Fail(key, "needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
-        return v.GetUint64();
+    TExpected<uint64_t> Unsigned(const TJsonValue& object, const std::string& key, uint64_t lowest,
+                                 uint64_t highest) const {
+        const TExpected<const TJsonValue*> v = Member(object, key);
+        if (!v) return v.Problem();
+        if (!(*v)->IsUint64() || (*v)->GetUint64() < lowest || (*v)->GetUint64() > highest)
+            return Fail(key, "needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+        return (*v)->GetUint64();
     }
-    int32_t Integer(const TJsonValue& v, const std::string& key) const {
-        if (!v.IsInt()) Fail(key, "needs a whole number");
+    TExpected<int32_t> Integer(const TJsonValue& v, const std::string& key) const {
+        if (!v.IsInt()) return Fail(key, "needs a whole number");
         return v.GetInt();
     }
-    std::string String(const TJsonValue& v, const std::string& key) const {
-        if (!v.IsString()) Fail(key, "needs a text");
-        return std::string(v.GetString(), v.GetStringLength());
+    TExpected<std::string> String(const TJsonValue& object, const std::string& key) const {
+        const TExpected<const TJsonValue*> v = Member(object, key);
+        if (!v) return v.Problem();
+        return Text(**v, key);
     }
-    std::vector<std::string> Strings(const TJsonValue& v, const std::string& key) const {
-        if (!v.IsArray()) Fail(key, "needs a list of texts");
+    TExpected<std::vector<std::string>> Strings(const TJsonValue& object, const std::string& key) const {
+        const TExpected<const TJsonValue*> v = Member(object, key);
+        if (!v) return v.Problem();
+        if (!(*v)->IsArray()) return Fail(key, "needs a list of texts");
         std::vector<std::string> out;
-        for (rapidjson::SizeType i = 0; i < v.Size(); ++i) out.push_back(String(v[i], key + "[" + std::to_string(i) + "]"));
+        for (rapidjson::SizeType i = 0; i < (*v)->Size(); ++i) {
+            TExpected<std::string> item = Text((**v)[i], key + "[" + std::to_string(i) + "]");
+            if (!item) return item.Problem();
+            out.push_back(std::move(*item));
+        }
         return out;
     }
-    bool Boolean(const TJsonValue& v, const std::string& key) const {
-        if (!v.IsBool()) Fail(key, "needs true or false");
-        return v.GetBool();
+    TExpected<bool> Boolean(const TJsonValue& object, const std::string& key) const {
+        const TExpected<const TJsonValue*> v = Member(object, key);
+        if (!v) return v.Problem();
+        if (!(*v)->IsBool()) return Fail(key, "needs true or false");
+        return (*v)->GetBool();
     }
+
     std::string File;
+
+private:
+    TExpected<std::string> Text(const TJsonValue& v, const std::string& key) const {
+        if (!v.IsString()) return Fail(key, "needs a text");
+        return std::string(v.GetString(), v.GetStringLength());
+    }
 };
 
 // One part, read and checked on its own.
@@ -197,79 +218,126 @@ struct TPart {
     TExperimentPlan Experiment;
 };
 
-TPart ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
-    if (!doc.IsObject()) r.Fail("(top)", "not a halvorne-batch partial result");
+// The plan's --set and --vary texts, each read as the options read it.
+TExpected<void> ReadOverrides(const TPartReader& r, const std::vector<std::string>& texts, bool varied, TPart& part) {
+    TRunDescription& run = part.Plan.Run;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const std::string where = std::string(varied ? "plan.vary" : "plan.set") + "[" + std::to_string(i) + "]";
+        TExpected<TOverride> parsed = ParseOverride(varied, texts[i]);
+        if (!parsed) return r.Fail(where, parsed.Problem().Message);
+        (varied ? run.Varies : run.Sets).push_back(parsed->PlanText());
+        if (const TExpected<void> added = part.Experiment.Add(std::move(*parsed)); !added)
+            return r.Fail(where, added.Problem().Message);
+    }
+    return {};
+}
+
+// The scenario as run: its parameters and demand.
+TExpected<void> ReadScenario(const TPartReader& r, const TJsonValue& doc, TRunDescription& run) {
+    const TExpected<const TJsonValue*> params = r.Object(doc, "parameters");
+    if (!params) return params.Problem();
+    for (const TScenarioField& field : ScenarioFields) {
+        const std::string key = std::string("parameters.") + field.Name;
+        const TExpected<const TJsonValue*> v = r.Member(**params, key);
+        if (!v) return v.Problem();
+        const TExpected<int32_t> value = r.Integer(**v, key);
+        if (!value) return value.Problem();
+        run.Params.*field.Member = *value;
+    }
+    const TExpected<const TJsonValue*> demand = r.Object(doc, "demand");
+    if (!demand) return demand.Problem();
+    for (const bool cars : {true, false}) {
+        const std::string key = cars ? "demand.cars" : "demand.people";
+        const TExpected<const TJsonValue*> list = r.Member(**demand, key);
+        if (!list) return list.Problem();
+        if (!(*list)->IsArray() || (*list)->Size() != HoursPerDay)
+            return r.Fail(key, "needs a list of " + std::to_string(HoursPerDay) + " whole numbers");
+        for (rapidjson::SizeType h = 0; h < HoursPerDay; ++h) {
+            const TExpected<int32_t> v = r.Integer((**list)[h], key + "[" + std::to_string(h) + "]");
+            if (!v) return v.Problem();
+            (cars ? run.Schedule[h].Cars : run.Schedule[h].People) = *v;
+        }
+    }
+    return {};
+}
+
+TExpected<TPart> ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
+    if (!doc.IsObject()) return r.Fail("(top)", "not a halvorne-batch partial result");
     const TJsonValue* format = doc.HasMember("format") ? &doc["format"] : nullptr;
     if (!format || !format->IsString() || std::string(format->GetString()) != PartialFormat)
-        throw TPartError(r.File + ": not a halvorne-batch partial result (format)");
-    const TJsonValue& version = r.Member(doc, "format_version", "format_version");
-    if (!version.IsInt() || version.GetInt() != PartialFormatVersion)
-        r.Fail("format_version", "this program reads version " + std::to_string(PartialFormatVersion));
+        return TProblem{r.File + ": not a halvorne-batch partial result (format)"};
+    const TExpected<const TJsonValue*> version = r.Member(doc, "format_version");
+    if (!version) return version.Problem();
+    if (!(*version)->IsInt() || (*version)->GetInt() != PartialFormatVersion)
+        return r.Fail("format_version", "this program reads version " + std::to_string(PartialFormatVersion));
 
     TPart part;
     TPartialPlan& p = part.Plan;
     TRunDescription& run = p.Run;
-    run.ProgramVersion = r.String(r.Member(doc, "program_version", "program_version"), "program_version");
-    const TJsonValue& plan = r.Member(doc, "plan", "plan");
-    if (!plan.IsObject()) r.Fail("plan", "needs an object");
-    run.ScenarioFile = r.String(r.Member(plan, "scenario", "plan.scenario"), "plan.scenario");
-    p.ScenarioSha256 = r.String(r.Member(plan, "scenario_sha256", "plan.scenario_sha256"), "plan.scenario_sha256");
-    run.FirstSeed = static_cast<uint32_t>(r.Unsigned(r.Member(plan, "seed", "plan.seed"), "plan.seed", 0, UINT32_MAX));
-    run.Replications = static_cast<uint32_t>(
-        r.Unsigned(r.Member(plan, "replications", "plan.replications"), "plan.replications", 1, UINT32_MAX));
-    const std::vector<std::string> sets = r.Strings(r.Member(plan, "set", "plan.set"), "plan.set");
-    const std::vector<std::string> varies = r.Strings(r.Member(plan, "vary", "plan.vary"), "plan.vary");
-    run.ByHour = r.Boolean(r.Member(plan, "by_hour", "plan.by_hour"), "plan.by_hour");
-    p.Shards = static_cast<uint32_t>(r.Unsigned(r.Member(plan, "shards", "plan.shards"), "plan.shards", 1, MaxShards));
-    p.Shard = static_cast<uint32_t>(r.Unsigned(r.Member(doc, "shard", "shard"), "shard", 1, p.Shards));
+    const TExpected<std::string> programVersion = r.String(doc, "program_version");
+    if (!programVersion) return programVersion.Problem();
+    run.ProgramVersion = *programVersion;
+    const TExpected<const TJsonValue*> planObject = r.Object(doc, "plan");
+    if (!planObject) return planObject.Problem();
+    const TJsonValue& plan = **planObject;
+    const TExpected<std::string> scenario = r.String(plan, "plan.scenario");
+    if (!scenario) return scenario.Problem();
+    run.ScenarioFile = *scenario;
+    const TExpected<std::string> sha = r.String(plan, "plan.scenario_sha256");
+    if (!sha) return sha.Problem();
+    p.ScenarioSha256 = *sha;
+    const TExpected<uint64_t> seed = r.Unsigned(plan, "plan.seed", 0, UINT32_MAX);
+    if (!seed) return seed.Problem();
+    run.FirstSeed = static_cast<uint32_t>(*seed);
+    const TExpected<uint64_t> replications = r.Unsigned(plan, "plan.replications", 1, UINT32_MAX);
+    if (!replications) return replications.Problem();
+    run.Replications = static_cast<uint32_t>(*replications);
+    const TExpected<std::vector<std::string>> sets = r.Strings(plan, "plan.set");
+    if (!sets) return sets.Problem();
+    const TExpected<std::vector<std::string>> varies = r.Strings(plan, "plan.vary");
+    if (!varies) return varies.Problem();
+    const TExpected<bool> byHour = r.Boolean(plan, "plan.by_hour");
+    if (!byHour) return byHour.Problem();
+    run.ByHour = *byHour;
+    const TExpected<uint64_t> shards = r.Unsigned(plan, "plan.shards", 1, MaxShards);
+    if (!shards) return shards.Problem();
+    p.Shards = static_cast<uint32_t>(*shards);
+    const TExpected<uint64_t> shard = r.Unsigned(doc, "shard", 1, p.Shards);
+    if (!shard) return shard.Problem();
+    p.Shard = static_cast<uint32_t>(*shard);
 
-    for (const auto& [list, varied, key] : {std::tuple{&sets, false, "plan.set"}, std::tuple{&varies, true, "plan.vary"}})
-        for (size_t i = 0; i < list->size(); ++i) {
-            const std::string where = std::string(key) + "[" + std::to_string(i) + "]";
-            TExpected<TOverride> parsed = ParseOverride(varied, (*list)[i]);
-            if (!parsed) r.Fail(where, parsed.Problem().Message);
-            (varied ? run.Varies : run.Sets).push_back(parsed->PlanText());
-            if (const TExpected<void> added = part.Experiment.Add(std::move(*parsed)); !added)
-                r.Fail(where, added.Problem().Message);
-        }
+    for (const bool varied : {false, true})
+        if (const TExpected<void> read = ReadOverrides(r, varied ? *varies : *sets, varied, part); !read)
+            return read.Problem();
     run.VariedNames = part.Experiment.VariedNames();
+    if (const TExpected<void> read = ReadScenario(r, doc, run); !read) return read.Problem();
 
-    const TJsonValue& params = r.Member(doc, "parameters", "parameters");
-    if (!params.IsObject()) r.Fail("parameters", "needs an object");
-    for (const TScenarioField& name : ScenarioFields) {
-        const std::string key = std::string("parameters.") + name.Name;
-        run.Params.*name.Member = r.Integer(r.Member(params, name.Name, key), key);
+    for (const auto& [key, columns] :
+         {std::pair{"day_columns", DayColumns()}, std::pair{"hour_columns", HourColumns()}}) {
+        const TExpected<std::vector<std::string>> given = r.Strings(doc, key);
+        if (!given) return given.Problem();
+        if (*given != columns) return r.Fail(key, "not the columns of this version");
     }
-    const TJsonValue& demand = r.Member(doc, "demand", "demand");
-    if (!demand.IsObject()) r.Fail("demand", "needs an object");
-    for (const char* which : {"cars", "people"}) {
-        const std::string key = std::string("demand.") + which;
-        const TJsonValue& list = r.Member(demand, which, key);
-        if (!list.IsArray() || list.Size() != HoursPerDay) r.Fail(key, "needs a list of " + std::to_string(HoursPerDay) + " whole numbers");
-        for (rapidjson::SizeType h = 0; h < HoursPerDay; ++h) {
-            const int32_t v = r.Integer(list[h], key + "[" + std::to_string(h) + "]");
-            (std::string(which) == "cars" ? run.Schedule[h].Cars : run.Schedule[h].People) = v;
-        }
-    }
-    if (r.Strings(r.Member(doc, "day_columns", "day_columns"), "day_columns") != DayColumns())
-        r.Fail("day_columns", "not the columns of this version");
-    if (r.Strings(r.Member(doc, "hour_columns", "hour_columns"), "hour_columns") != HourColumns())
-        r.Fail("hour_columns", "not the columns of this version");
 
-    const TJsonValue& pairs = r.Member(doc, "pairs", "pairs");
-    if (!pairs.IsObject()) r.Fail("pairs", "needs an object");
-    p.Pairs.First = r.Unsigned(r.Member(pairs, "first", "pairs.first"), "pairs.first", 0, UINT64_MAX);
-    p.Pairs.End = r.Unsigned(r.Member(pairs, "end", "pairs.end"), "pairs.end", 0, UINT64_MAX);
+    const TExpected<const TJsonValue*> pairs = r.Object(doc, "pairs");
+    if (!pairs) return pairs.Problem();
+    const TExpected<uint64_t> first = r.Unsigned(**pairs, "pairs.first", 0, UINT64_MAX);
+    if (!first) return first.Problem();
+    const TExpected<uint64_t> end = r.Unsigned(**pairs, "pairs.end", 0, UINT64_MAX);
+    if (!end) return end.Problem();
+    p.Pairs = {*first, *end};
     const uint64_t total = part.Experiment.PointCount() * run.Replications;
     const TPairRange expected = ShardPairs(total, p.Shard, p.Shards);
     if (p.Pairs.First != expected.First || p.Pairs.End != expected.End)
-        r.Fail("pairs", "not the pairs of shard " + std::to_string(p.Shard) + " of " + std::to_string(p.Shards) +
-                            " (" + std::to_string(expected.First) + " to " + std::to_string(expected.End) + ")");
+        return r.Fail("pairs", "not the pairs of shard " + std::to_string(p.Shard) + " of " + std::to_string(p.Shards) +
+                                   " (" + std::to_string(expected.First) + " to " + std::to_string(expected.End) + ")");
     return part;
 }
 
-// The first plan field in which `b` differs from `a`, with both values; nothing when none does.
-std::optional<std::string> PlanDifference(const TPartialPlan& a, const TPartialPlan& b) {
+// Whether `b` belongs to the plan of `a`: the first plan field in which it differs, with both
+// values, names the problem.
+TExpected<void> SamePlan(const TPartialPlan& a, const std::string& aName, const TPartialPlan& b,
+                         const std::string& bName) {
     const auto text = [](const std::vector<std::string>& v) { return JsonStringList(v); };
     const std::pair<const char*, std::pair<std::string, std::string>> fields[] = {
         {"program_version", {a.Run.ProgramVersion, b.Run.ProgramVersion}},
@@ -282,27 +350,22 @@ std::optional<std::string> PlanDifference(const TPartialPlan& a, const TPartialP
         {"plan.by_hour", {a.Run.ByHour ? "true" : "false", b.Run.ByHour ? "true" : "false"}},
         {"plan.shards", {std::to_string(a.Shards), std::to_string(b.Shards)}},
     };
-    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> scenario;
-    for (const TScenarioField& n : ScenarioFields)
-        scenario.push_back({std::string("parameters.") + n.Name,
-                            {std::to_string(a.Run.Params.*n.Member), std::to_string(b.Run.Params.*n.Member)}});
-    for (size_t h = 0; h < HoursPerDay; ++h) {
-        scenario.push_back({"demand.cars[" + std::to_string(h) + "]",
-                            {std::to_string(a.Run.Schedule[h].Cars), std::to_string(b.Run.Schedule[h].Cars)}});
-        scenario.push_back({"demand.people[" + std::to_string(h) + "]",
-                            {std::to_string(a.Run.Schedule[h].People), std::to_string(b.Run.Schedule[h].People)}});
-    }
     std::vector<std::pair<std::string, std::pair<std::string, std::string>>> all(std::begin(fields), std::end(fields));
-    all.insert(all.end(), scenario.begin(), scenario.end());
+    for (const TScenarioField& n : ScenarioFields)
+        all.push_back({std::string("parameters.") + n.Name,
+                       {std::to_string(a.Run.Params.*n.Member), std::to_string(b.Run.Params.*n.Member)}});
+    for (size_t h = 0; h < HoursPerDay; ++h) {
+        all.push_back({"demand.cars[" + std::to_string(h) + "]",
+                       {std::to_string(a.Run.Schedule[h].Cars), std::to_string(b.Run.Schedule[h].Cars)}});
+        all.push_back({"demand.people[" + std::to_string(h) + "]",
+                       {std::to_string(a.Run.Schedule[h].People), std::to_string(b.Run.Schedule[h].People)}});
+    }
+    const auto shortened = [](const std::string& v) { return v.size() > 60 ? v.substr(0, 57) + "..." : v; };
     for (const auto& [field, values] : all)
-        if (values.first != values.second) {
-            std::string first = values.first;
-            std::string second = values.second;
-            if (first.size() > 60) first = first.substr(0, 57) + "...";
-            if (second.size() > 60) second = second.substr(0, 57) + "...";
-            return field + " is " + second + " here but " + first + " in ";
-        }
-    return std::nullopt;
+        if (values.first != values.second)
+            return TProblem{bName + ": " + field + " is " + shortened(values.second) + " here but " +
+                            shortened(values.first) + " in " + aName};
+    return {};
 }
 
 // The day rows and the tail of a part, read straight from its bytes: they are nearly all of a
@@ -313,9 +376,10 @@ public:
         Line = LineAt(bytes, at);
     }
 
-    [[noreturn]] void Fail(const std::string& what) const {
-        throw TPartError(R.File + ":" + std::to_string(Line) + ": " +
-                         (At >= Bytes.size() ? std::string("ends early (truncated?)") : what));
+    // The problem at the place reached: the file and its line.
+    TProblem Fail(const std::string& what) const {
+        return {R.File + ":" + std::to_string(Line) + ": " +
+                (At >= Bytes.size() ? std::string("ends early (truncated?)") : what)};
     }
     void SkipSpace() {
         while (At < Bytes.size()) {
@@ -327,130 +391,232 @@ public:
             ++At;
         }
     }
-    void Expect(char c, const char* what) {
+    TExpected<void> Expect(char c, const char* what) {
         SkipSpace();
-        if (At >= Bytes.size() || Bytes[At] != c) Fail(std::string("expected ") + what);
+        if (At >= Bytes.size() || Bytes[At] != c) return Fail(std::string("expected ") + what);
         ++At;
+        return {};
     }
     // After a separator: true for ',' and false for `close`.
-    bool Next(char close, const char* what) {
+    TExpected<bool> Next(char close, const char* what) {
         SkipSpace();
         if (At < Bytes.size() && Bytes[At] == ',') return ++At, true;
         if (At < Bytes.size() && Bytes[At] == close) return ++At, false;
-        Fail(std::string("expected ',' or ") + what);
+        return Fail(std::string("expected ',' or ") + what);
     }
     bool Peek(char c) {
         SkipSpace();
         return At < Bytes.size() && Bytes[At] == c;
     }
-    // A JSON number, or null as NaN; `whole` says whether it was written as an integer.
-    double Value(bool& whole) {
+    // A JSON number, or null as NaN.
+    struct TNumber {
+        double Value = 0;
+        bool Whole = false;  // written as an integer
+    };
+    TExpected<TNumber> Value() {
         SkipSpace();
         const char* begin = Bytes.data() + At;
         const char* end = Bytes.data() + Bytes.size();
         if (end - begin >= 4 && begin[0] == 'n' && begin[1] == 'u' && begin[2] == 'l' && begin[3] == 'l') {
             At += 4;
-            whole = false;
-            return std::numeric_limits<double>::quiet_NaN();
+            return TNumber{std::numeric_limits<double>::quiet_NaN(), false};
         }
-        if (begin == end || (*begin != '-' && (*begin < '0' || *begin > '9'))) Fail("expected a number or null");
+        if (begin == end || (*begin != '-' && (*begin < '0' || *begin > '9'))) return Fail("expected a number or null");
         // Whole numbers, nearly every value, are read here; a fraction or exponent goes to from_chars.
         const bool negative = *begin == '-';
         const char* p = begin + negative;
         uint64_t digits = 0;
         const char* first = p;
         while (p < end && static_cast<unsigned char>(*p - '0') < 10 && p - first < 18) digits = digits * 10 + static_cast<uint64_t>(*p++ - '0');
-        if (p == first) Fail("expected a number or null");
-        double v = 0;
+        if (p == first) return Fail("expected a number or null");
+        TNumber number;
         if (p < end && (*p == '.' || *p == 'e' || *p == 'E' || static_cast<unsigned char>(*p - '0') < 10)) {
-            const auto [q, ec] = std::from_chars(begin, end, v);
-            if (ec != std::errc()) Fail("not a number: " + std::string(begin, std::min<const char*>(q + 1, end)));
+            const auto [q, ec] = std::from_chars(begin, end, number.Value);
+            if (ec != std::errc())
+                return Fail("not a number: " + std::string(begin, std::min<const char*>(q + 1, end)));
             p = q;
-            whole = false;
         } else {
-            v = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
-            whole = true;
+            number.Value = negative ? -static_cast<double>(digits) : static_cast<double>(digits);
+            number.Whole = true;
         }
         At += static_cast<size_t>(p - begin);
-        return v;
+        return number;
     }
-    std::string String() {
-        Expect('"', "a text");
+    TExpected<std::string> String() {
+        if (const TExpected<void> quote = Expect('"', "a text"); !quote) return quote.Problem();
         const size_t close = Bytes.find('"', At);
-        if (close == std::string::npos) Fail("a text without its end");
+        if (close == std::string::npos) return Fail("a text without its end");
         std::string text = Bytes.substr(At, close - At);
         At = close + 1;
         return text;
     }
-    void End() {
+    TExpected<void> End() {
         SkipSpace();
-        if (At != Bytes.size()) Fail("something after the end of the partial result");
+        if (At != Bytes.size()) return Fail("something after the end of the partial result");
+        return {};
     }
 
+private:
     const TPartReader& R;
     const std::string& Bytes;
     size_t At;
     int Line;
 };
 
+// One day row, checked against the plan, into `values`.
+TExpected<void> ReadRow(TRowScanner& scan, const std::string& where, TSweepPair pair, size_t length, TRowCheck& check,
+                        TDayValues& values) {
+    static const std::vector<TColumnRule>& rules = ColumnRules();
+    if (const TExpected<void> open = scan.Expect('[', "a day row"); !open) return open.Problem();
+    for (size_t c = 0; c < length; ++c) {
+        if (c > 0) {
+            const TExpected<bool> more = scan.Next(']', "']'");
+            if (!more) return more.Problem();
+            if (!*more) return scan.Fail(where + "needs " + std::to_string(length) + " values");
+        }
+        const TExpected<TRowScanner::TNumber> number = scan.Value();
+        if (!number) return number.Problem();
+        const double x = number->Value;
+        if (c < DayRowFront) {
+            const uint64_t wanted = c == 0 ? pair.Point : pair.Replication;
+            if (!number->Whole || x != static_cast<double>(wanted))
+                return scan.Fail(where + "expected point " + std::to_string(pair.Point) + " day " +
+                                 std::to_string(pair.Replication));
+            check.Add(wanted);
+            continue;
+        }
+        const size_t f = c - DayRowFront;
+        const TColumnRule rule = rules[f];
+        if (std::isnan(x) && !rule.MayBeMissing) return scan.Fail(where + "value " + std::to_string(c) + " is missing");
+        if (!std::isnan(x) && rule.MustBeWhole && !number->Whole)
+            return scan.Fail(where + "value " + std::to_string(c) + " needs a whole number");
+        check.Add(x);
+        if (f < DailyFigureCount)
+            values.Daily[f] = x;
+        else
+            values.Hourly[(f - DailyFigureCount) / HourlyFigureCount][(f - DailyFigureCount) % HourlyFigureCount] =
+                static_cast<int64_t>(x);
+    }
+    const TExpected<bool> more = scan.Next(']', "']'");
+    if (!more) return more.Problem();
+    if (*more) return scan.Fail(where + "more than " + std::to_string(length) + " values");
+    return {};
+}
+
 // Feeds the rows of one part, checked against the plan, into the totals; `at` is just past the
 // key "days".
-void ReadRows(const TPartReader& r, const std::string& bytes, size_t at, const TPart& part, TSweepTotals& totals) {
+TExpected<void> ReadRows(const TPartReader& r, const std::string& bytes, size_t at, const TPart& part,
+                         TSweepTotals& totals) {
     const TPartialPlan& p = part.Plan;
     TRowScanner scan(r, bytes, at);
-    scan.Expect(':', "':' after \"days\"");
-    scan.Expect('[', "the list of day rows");
+    if (const TExpected<void> e = scan.Expect(':', "':' after \"days\""); !e) return e.Problem();
+    if (const TExpected<void> e = scan.Expect('[', "the list of day rows"); !e) return e.Problem();
     const size_t length = RowLength(p.Run.ByHour);
-    const uint32_t replications = p.Run.Replications;
     TRowCheck check;
     TDayValues values;
-    const std::vector<TColumnRule>& rules = ColumnRules();
     uint64_t rows = 0;
     bool more = !scan.Peek(']');
-    if (!more) scan.Expect(']', "']'");
+    if (!more)
+        if (const TExpected<void> e = scan.Expect(']', "']'"); !e) return e.Problem();
     while (more) {
-        const auto [point, replication] = PairAt(p.Pairs.First + rows, replications);
+        const TSweepPair pair = PairAt(p.Pairs.First + rows, p.Run.Replications);
         scan.SkipSpace();  // so a message names the row's own line
         const std::string where = "days[" + std::to_string(rows) + "]: ";
-        if (rows == p.Pairs.Count()) scan.Fail(where + "more rows than the shard's " + std::to_string(p.Pairs.Count()) + " days");
-        scan.Expect('[', "a day row");
-        for (size_t c = 0; c < length; ++c) {
-            if (c > 0 && !scan.Next(']', "']'")) scan.Fail(where + "needs " + std::to_string(length) + " values");
-            bool whole = false;
-            const double x = scan.Value(whole);
-            if (c < DayRowFront) {
-                const uint64_t wanted = c == 0 ? point : replication;
-                if (!whole || x != static_cast<double>(wanted))
-                    scan.Fail(where + "expected point " + std::to_string(point) + " day " + std::to_string(replication));
-                check.Add(wanted);
-                continue;
-            }
-            const size_t f = c - DayRowFront;
-            const TColumnRule rule = rules[f];
-            if (std::isnan(x) && !rule.MayBeMissing) scan.Fail(where + "value " + std::to_string(c) + " is missing");
-            if (!std::isnan(x) && rule.MustBeWhole && !whole)
-                scan.Fail(where + "value " + std::to_string(c) + " needs a whole number");
-            check.Add(x);
-            if (f < DailyFigureCount)
-                values.Daily[f] = x;
-            else
-                values.Hourly[(f - DailyFigureCount) / HourlyFigureCount][(f - DailyFigureCount) % HourlyFigureCount] =
-                    static_cast<int64_t>(x);
-        }
-        if (scan.Next(']', "']'")) scan.Fail(where + "more than " + std::to_string(length) + " values");
-        totals.Add(point, replication, values);
+        if (rows == p.Pairs.Count())
+            return scan.Fail(where + "more rows than the shard's " + std::to_string(p.Pairs.Count()) + " days");
+        if (const TExpected<void> row = ReadRow(scan, where, pair, length, check, values); !row) return row.Problem();
+        totals.Add(pair.Point, pair.Replication, values);
         ++rows;
-        more = scan.Next(']', "']' after the day rows");
+        const TExpected<bool> next = scan.Next(']', "']' after the day rows");
+        if (!next) return next.Problem();
+        more = *next;
     }
     if (rows != p.Pairs.Count())
-        throw TPartError(r.File + ": days: " + std::to_string(rows) + " rows, but the shard holds " +
-                         std::to_string(p.Pairs.Count()) + " days");
-    scan.Expect(',', "',' and \"check\" after the day rows");
-    if (scan.String() != "check") scan.Fail("expected \"check\" after the day rows");
-    scan.Expect(':', "':'");
-    if (scan.String() != check.Hex()) r.Fail("check", "the rows do not match their check value (edited by hand?)");
-    scan.Expect('}', "the end of the partial result");
-    scan.End();
+        return TProblem{r.File + ": days: " + std::to_string(rows) + " rows, but the shard holds " +
+                        std::to_string(p.Pairs.Count()) + " days"};
+    if (const TExpected<void> e = scan.Expect(',', "',' and \"check\" after the day rows"); !e) return e.Problem();
+    const TExpected<std::string> key = scan.String();
+    if (!key) return key.Problem();
+    if (*key != "check") return scan.Fail("expected \"check\" after the day rows");
+    if (const TExpected<void> e = scan.Expect(':', "':'"); !e) return e.Problem();
+    const TExpected<std::string> value = scan.String();
+    if (!value) return value.Problem();
+    if (*value != check.Hex()) return r.Fail("check", "the rows do not match their check value (edited by hand?)");
+    if (const TExpected<void> e = scan.Expect('}', "the end of the partial result"); !e) return e.Problem();
+    return scan.End();
+}
+
+// The shard of a part and the number of shards, from the head of its file.
+struct TPartFile {
+    std::string Name;
+    uint64_t Shard;
+    uint64_t Shards;
+};
+TExpected<TPartFile> ReadShardOf(const std::string& name) {
+    // The head is the first few hundred bytes of a file this program wrote.
+    TExpected<std::string> bytes = ReadPartBytes(name, 1 << 16);
+    if (!bytes) return bytes.Problem();
+    THeadScan scan;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(bytes->c_str());
+    reader.Parse(stream, scan);
+    if (scan.Shard && scan.Shards) return TPartFile{name, *scan.Shard, *scan.Shards};
+    // Not in the order this program writes: read it whole to say what is wrong.
+    bytes = ReadPartBytes(name);
+    if (!bytes) return bytes.Problem();
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseFullPrecisionFlag>(bytes->c_str(), bytes->size());
+    if (doc.HasParseError())
+        return TProblem{name + ":" + std::to_string(LineAt(*bytes, doc.GetErrorOffset())) + ": " +
+                        (doc.GetErrorOffset() >= bytes->size()
+                             ? "ends early (truncated?)"
+                             : std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()))};
+    if (const TExpected<TPart> head = ReadPartHead(TPartReader(name), doc); !head) return head.Problem();
+    return TProblem{name + ": shard: missing"};
+}
+
+// One part whole: its head checked on its own and against the plan of the first part read,
+// then its rows into the totals.
+TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& reference, const std::string& referenceName,
+                          std::optional<TSweepTotals>& totals) {
+    const TExpected<std::string> read = ReadPartBytes(f.Name);
+    if (!read) return read.Problem();
+    const std::string& bytes = *read;
+    // The head is every key before "days": read it as JSON of its own.
+    THeadScan scan;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(bytes.c_str());
+    reader.Parse(stream, scan);
+    if (!scan.AtDays) {
+        if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination)
+            return TProblem{
+                f.Name + ":" + std::to_string(LineAt(bytes, reader.GetErrorOffset())) + ": " +
+                (reader.GetErrorOffset() >= bytes.size()
+                     ? "ends early (truncated?)"
+                     : std::string("not JSON: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()))};
+        return TProblem{f.Name + ": days: missing"};
+    }
+    const size_t afterKey = reader.GetErrorOffset();
+    const size_t keyStart = bytes.rfind("\"days\"", afterKey);
+    std::string head = bytes.substr(0, keyStart);
+    while (!head.empty() && (head.back() == ' ' || head.back() == '\n' || head.back() == '\r' || head.back() == '\t'))
+        head.pop_back();
+    if (!head.empty() && head.back() == ',') head.pop_back();
+    head += "}";
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseFullPrecisionFlag>(head.c_str(), head.size());
+    if (doc.HasParseError())
+        return TProblem{f.Name + ":" + std::to_string(LineAt(bytes, doc.GetErrorOffset())) +
+                        ": not JSON: " + rapidjson::GetParseError_En(doc.GetParseError())};
+    const TPartReader r(f.Name);
+    TExpected<TPart> part = ReadPartHead(r, doc);
+    if (!part) return part.Problem();
+    if (!reference)
+        totals.emplace(part->Experiment.PointCount(), part->Plan.Run.ByHour);
+    else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
+        return same.Problem();
+    if (const TExpected<void> rows = ReadRows(r, bytes, afterKey, *part, *totals); !rows) return rows.Problem();
+    return part;
 }
 
 }  // namespace
@@ -504,100 +670,43 @@ void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replic
 
 std::string TPartialWriter::Tail() const { return (Rows ? "\n],\n" : "],\n") + std::string("\"check\": \"") + Check->Hex() + "\"\n}\n"; }
 
-std::variant<TSweepSummary, std::string> MergePartials(const std::vector<std::string>& files) {
-    try {
-        if (files.empty()) return std::string("merge: no partial files given");
-        // The shard of each file, from its head; then the parts in shard order.
-        struct TFile {
-            std::string Name;
-            uint64_t Shard;
-            uint64_t Shards;
-        };
-        std::vector<TFile> parts;
-        for (const std::string& name : files) {
-            // The head is the first few hundred bytes of a file this program wrote.
-            std::string bytes = ReadFileBytes(name, 1 << 16);
-            THeadScan scan;
-            rapidjson::Reader reader;
-            rapidjson::StringStream stream(bytes.c_str());
-            reader.Parse(stream, scan);
-            if (!scan.Shard || !scan.Shards) {
-                // Not in the order this program writes: read it whole to say what is wrong.
-                bytes = ReadFileBytes(name);
-                rapidjson::Document doc;
-                doc.Parse<rapidjson::kParseFullPrecisionFlag>(bytes.c_str(), bytes.size());
-                if (doc.HasParseError())
-                    return name + ":" + std::to_string(LineAt(bytes, doc.GetErrorOffset())) + ": " +
-                           (doc.GetErrorOffset() >= bytes.size() ? "ends early (truncated?)"
-                                                                 : std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()));
-                const TPartReader r(name);
-                (void)ReadPartHead(r, doc);
-                return name + ": shard: missing";
-            }
-            parts.push_back({name, *scan.Shard, *scan.Shards});
-        }
-        for (const TFile& f : parts)
-            if (f.Shards != parts.front().Shards)
-                return f.Name + ": plan.shards is " + std::to_string(f.Shards) + " here but " +
-                       std::to_string(parts.front().Shards) + " in " + parts.front().Name;
-        const uint64_t n = parts.front().Shards;
-        std::map<uint64_t, const TFile*> byShard;
-        for (const TFile& f : parts) {
-            if (f.Shard < 1 || f.Shard > n)
-                return f.Name + ": shard: " + std::to_string(f.Shard) + " is not a shard of " + std::to_string(n);
-            if (const auto [it, added] = byShard.emplace(f.Shard, &f); !added)
-                return f.Name + ": shard " + std::to_string(f.Shard) + " of " + std::to_string(n) +
-                       " is given twice (also " + it->second->Name + ")";
-        }
-        for (uint64_t k = 1; k <= n; ++k)
-            if (!byShard.count(k)) return "merge: shard " + std::to_string(k) + " of " + std::to_string(n) + " is missing";
-
-        std::optional<TPart> reference;
-        std::string referenceName;
-        std::optional<TSweepTotals> totals;
-        for (const auto& [k, f] : byShard) {
-            const std::string bytes = ReadFileBytes(f->Name);
-            // The head is every key before "days": read it as JSON of its own.
-            THeadScan scan;
-            rapidjson::Reader reader;
-            rapidjson::StringStream stream(bytes.c_str());
-            reader.Parse(stream, scan);
-            if (!scan.AtDays) {
-                if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination)
-                    return f->Name + ":" + std::to_string(LineAt(bytes, reader.GetErrorOffset())) + ": " +
-                           (reader.GetErrorOffset() >= bytes.size()
-                                ? "ends early (truncated?)"
-                                : std::string("not JSON: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()));
-                return f->Name + ": days: missing";
-            }
-            const size_t afterKey = reader.GetErrorOffset();
-            const size_t keyStart = bytes.rfind("\"days\"", afterKey);
-            std::string head = bytes.substr(0, keyStart);
-            while (!head.empty() && (head.back() == ' ' || head.back() == '\n' || head.back() == '\r' || head.back() == '\t'))
-                head.pop_back();
-            if (!head.empty() && head.back() == ',') head.pop_back();
-            head += "}";
-            rapidjson::Document doc;
-            doc.Parse<rapidjson::kParseFullPrecisionFlag>(head.c_str(), head.size());
-            if (doc.HasParseError())
-                return f->Name + ":" + std::to_string(LineAt(bytes, doc.GetErrorOffset())) + ": not JSON: " +
-                       rapidjson::GetParseError_En(doc.GetParseError());
-            const TPartReader r(f->Name);
-            TPart part = ReadPartHead(r, doc);
-            if (!reference) {
-                reference = part;
-                referenceName = f->Name;
-                totals.emplace(part.Experiment.PointCount(), part.Plan.Run.ByHour);
-            } else if (const auto difference = PlanDifference(reference->Plan, part.Plan)) {
-                return f->Name + ": " + *difference + referenceName;
-            }
-            ReadRows(r, bytes, afterKey, part, *totals);
-        }
-
-        const TRunDescription& run = reference->Plan.Run;
-        return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications,
-                         false);
-    } catch (const TPartError& e) {
-        return e.Message;
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files) {
+    if (files.empty()) return TProblem{"merge: no partial files given"};
+    // The shard of each file, from its head; then the parts in shard order.
+    std::vector<TPartFile> parts;
+    for (const std::string& name : files) {
+        TExpected<TPartFile> part = ReadShardOf(name);
+        if (!part) return part.Problem();
+        parts.push_back(std::move(*part));
     }
+    for (const TPartFile& f : parts)
+        if (f.Shards != parts.front().Shards)
+            return TProblem{f.Name + ": plan.shards is " + std::to_string(f.Shards) + " here but " +
+                            std::to_string(parts.front().Shards) + " in " + parts.front().Name};
+    const uint64_t n = parts.front().Shards;
+    std::map<uint64_t, const TPartFile*> byShard;
+    for (const TPartFile& f : parts) {
+        if (f.Shard < 1 || f.Shard > n)
+            return TProblem{f.Name + ": shard: " + std::to_string(f.Shard) + " is not a shard of " + std::to_string(n)};
+        if (const auto [it, added] = byShard.emplace(f.Shard, &f); !added)
+            return TProblem{f.Name + ": shard " + std::to_string(f.Shard) + " of " + std::to_string(n) +
+                            " is given twice (also " + it->second->Name + ")"};
+    }
+    for (uint64_t k = 1; k <= n; ++k)
+        if (!byShard.count(k))
+            return TProblem{"merge: shard " + std::to_string(k) + " of " + std::to_string(n) + " is missing"};
+
+    std::optional<TPart> reference;
+    std::string referenceName;
+    std::optional<TSweepTotals> totals;
+    for (const auto& [k, f] : byShard) {
+        TExpected<TPart> part = ReadPart(*f, reference, referenceName, totals);
+        if (!part) return part.Problem();
+        if (!reference) {
+            reference = std::move(*part);
+            referenceName = f->Name;
+        }
+    }
+    const TRunDescription& run = reference->Plan.Run;
+    return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications, false);
 }

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "expected.h"
 #include "plan/experiment_plan.h"
 #include "plan/run_description.h"
 #include "results/figures.h"
@@ -52,4 +52,4 @@ private:
 // Reads the partial files, checks that they belong to one plan and cover every (point, day)
 // exactly once, and summarises them as the unsharded run would. On failure: a one-line message
 // naming the file and the key, the plan field that differs, or the first missing or repeated part.
-std::variant<TSweepSummary, std::string> MergePartials(const std::vector<std::string>& files);
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files);

@@ -71,16 +71,14 @@ public:
 };
 
 std::string Merged(const std::vector<std::string>& files) {
-    auto result = MergePartials(files);
-    if (auto* message = std::get_if<std::string>(&result)) return "refused: " + *message;
-    const TSweepSummary& s = std::get<TSweepSummary>(result);
-    return SummaryText(s) + SummaryJson(s) + SummaryCsv(s);
+    const TExpected<TSweepSummary> result = MergePartials(files);
+    if (!result) return "refused: " + result.Problem().Message;
+    return SummaryText(*result) + SummaryJson(*result) + SummaryCsv(*result);
 }
 
 std::string Refusal(const std::vector<std::string>& files) {
-    auto result = MergePartials(files);
-    if (auto* message = std::get_if<std::string>(&result)) return *message;
-    return "(merged)";
+    const TExpected<TSweepSummary> result = MergePartials(files);
+    return result ? "(merged)" : result.Problem().Message;
 }
 
 void Replace(const std::string& file, const std::string& from, const std::string& to) {
@@ -214,8 +212,8 @@ TEST(PartialFile, WholeFiguresOfEveryMagnitudeReadBack) {
     const std::string file = folder.Path("part.json").string();
     WriteText(file, text);
 
-    auto merged = MergePartials({file});
-    ASSERT_TRUE(std::holds_alternative<TSweepSummary>(merged)) << std::get<std::string>(merged);
-    const TPointSummary& point = std::get<TSweepSummary>(merged).Points.front();
+    const TExpected<TSweepSummary> merged = MergePartials({file});
+    ASSERT_TRUE(merged) << merged.Problem().Message;
+    const TPointSummary& point = merged->Points.front();
     for (size_t i = 0; i < DailyFigureCount; ++i) EXPECT_EQ(point.Daily[i].Mean, day.Daily[i]) << DailyFigures[i].Key;
 }
