@@ -31,8 +31,6 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
-#include <thread>
 
 #include "parameter_check.h"
 #include "platform_errors.h"
@@ -599,7 +597,8 @@ void TExperimentForm::Finish(const TSweepReport& report) {
     if (!report.Failure.empty()) {
         Status->setText(QStringLiteral("Stopped after %1 of %2 days").arg(report.DaysDone).arg(report.DaysPlanned));
         ShowIdle(true);
-        throw std::runtime_error("The sweep stopped: " + report.Failure);
+        ShowError(QStringLiteral("The sweep stopped: ") + QString::fromStdString(report.Failure));
+        return;
     }
     if (report.End == TSweepEnd::Cancelled)
         Status->setText(QStringLiteral("Cancelled after %1 of %2 days").arg(report.DaysDone).arg(report.DaysPlanned));

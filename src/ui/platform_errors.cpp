@@ -17,8 +17,14 @@ QString ErrorDisplayText(const std::exception& e) {
     } else {
         text = QString::fromUtf8(e.what());
     }
-    if (!text.isEmpty() && text.back() > QLatin1Char('.')) text += QLatin1Char('.');
-    return text;
+    return ErrorDisplayText(std::move(text));
+}
+
+QString ErrorDisplayText(QString message) {
+    if (!message.isEmpty() && message.back() > QLatin1Char('.')) message += QLatin1Char('.');
+    return message;
 }
 
 void ShowError(const std::exception& e) { Dialogs().Error(ApplicationTitle, ErrorDisplayText(e)); }
+
+void ShowError(const QString& message) { Dialogs().Error(ApplicationTitle, ErrorDisplayText(message)); }
