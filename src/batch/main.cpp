@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+// halvorne-batch: the command line handed to BatchMain with the process's streams.
 #include <cstdio>
 #include <string>
 #include <unistd.h>

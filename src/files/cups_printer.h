@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+// The default printer through CUPS: each job sent as plain text.
 
 #include <memory>
 #include <string_view>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
+// The printer as the text channel sees it: a device that takes one print job's text.
 
 #include <string_view>
 
