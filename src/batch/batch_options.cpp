@@ -45,6 +45,24 @@ std::optional<uint64_t> DecimalValue(const std::string& text, uint64_t lowest, u
     return value;
 }
 
+// Takers for the plain options: a value stored in a member as it was given, or as the number
+// read, or a flag's value.
+template <auto Member>
+TTaken StoreText(TBatchOptions& o, const std::string& value, uint64_t) {
+    o.*Member = value;
+    return {};
+}
+template <auto Member, class TNumber>
+TTaken StoreNumber(TBatchOptions& o, const std::string&, uint64_t number) {
+    o.*Member = static_cast<TNumber>(number);
+    return {};
+}
+template <auto Member, auto Value>
+TTaken StoreFlag(TBatchOptions& o, const std::string&, uint64_t) {
+    o.*Member = Value;
+    return {};
+}
+
 TTaken TakeShard(TBatchOptions& o, const std::string& value) {
     const size_t slash = value.find('/');
     const auto k = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(0, slash), 1, MaxShards);
@@ -58,17 +76,11 @@ TTaken TakeShard(TBatchOptions& o, const std::string& value) {
 const TOptionInfo OptionTable[] = {
     {"--seed", nullptr, "S", TOptionValue::Whole, 0, MaxUint32, false,
      "seed of the first day, {lowest} to {highest} (default: from the clock)",
-     [](TBatchOptions& o, const std::string&, uint64_t n) -> TTaken {
-         o.Seed = static_cast<uint32_t>(n);
-         return {};
-     }},
+     StoreNumber<&TBatchOptions::Seed, uint32_t>},
     {"--replications", nullptr, "N", TOptionValue::Whole, 1, MaxUint32, false,
      "days per point, {lowest} to {highest}; day r (from 0) of every\n"
      "point uses seed S + r modulo 2^32 (default 1)",
-     [](TBatchOptions& o, const std::string&, uint64_t n) -> TTaken {
-         o.Replications = static_cast<uint32_t>(n);
-         return {};
-     }},
+     StoreNumber<&TBatchOptions::Replications, uint32_t>},
     {"--set", nullptr, "NAME=VALUE", TOptionValue::Override, 0, 0, false,
      "overrides a value of the scenario (repeatable)",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, false, v); }},
@@ -81,55 +93,30 @@ const TOptionInfo OptionTable[] = {
      "PeopleScale (every hour times a factor 0 to 10)",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, true, v); }},
     {"--by-hour", nullptr, nullptr, TOptionValue::None, 0, 0, false, "the summary gives every hour's figures too",
-     [](TBatchOptions& o, const std::string&, uint64_t) -> TTaken {
-         o.ByHour = true;
-         return {};
-     }},
+     StoreFlag<&TBatchOptions::ByHour, true>},
     {"--threads", nullptr, "T", TOptionValue::Whole, 1, MaxThreads, false,
      "worker threads, {lowest} to {highest} (default: one for each processor\n"
      "the process may use, its CPU affinity)",
-     [](TBatchOptions& o, const std::string&, uint64_t n) -> TTaken {
-         o.Threads = static_cast<unsigned>(n);
-         return {};
-     }},
+     StoreNumber<&TBatchOptions::Threads, unsigned>},
     {"--trace", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "per-minute record of every day as CSV",
-     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
-         o.TraceFile = v;
-         return {};
-     }},
-    {"--days", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "one CSV row per day",
-     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
-         o.DaysFile = v;
-         return {};
-     }},
+     StoreText<&TBatchOptions::TraceFile>},
+    {"--days", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "one CSV row per day", StoreText<&TBatchOptions::DaysFile>},
     {"--hourly", nullptr, "FILE", TOptionValue::Output, 0, 0, false,
      "one CSV row per day and hour\n"
      "(\"-\" for one of these three writes it to standard output,\n"
      "and the summary goes to standard error)",
-     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
-         o.HoursFile = v;
-         return {};
-     }},
+     StoreText<&TBatchOptions::HoursFile>},
     {"--shard", nullptr, "K/N", TOptionValue::Shard, 0, 0, false, "runs part K of N of the (point, day) pairs",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeShard(o, v); }},
     {"--partial", nullptr, "FILE", TOptionValue::File, 0, 0, false, "writes what merge needs of this run",
-     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
-         o.PartialFile = v;
-         return {};
-     }},
+     StoreText<&TBatchOptions::PartialFile>},
     {"--format", nullptr, "F", TOptionValue::Format, 0, 0, true, "summary as text (default), json or csv",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeFormat(o.Format, v); }},
     {"--progress", nullptr, nullptr, TOptionValue::None, 0, 0, false, "progress bar on standard error",
-     [](TBatchOptions& o, const std::string&, uint64_t) -> TTaken {
-         o.Progress = TProgressMode::On;
-         return {};
-     }},
+     StoreFlag<&TBatchOptions::Progress, TProgressMode::On>},
     {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, false,
      "no progress bar (default: a bar only when standard error is a terminal)",
-     [](TBatchOptions& o, const std::string&, uint64_t) -> TTaken {
-         o.Progress = TProgressMode::Off;
-         return {};
-     }},
+     StoreFlag<&TBatchOptions::Progress, TProgressMode::Off>},
     {"--help", "-h", nullptr, TOptionValue::None, 0, 0, true, "this text", nullptr},
     {"--version", nullptr, nullptr, TOptionValue::None, 0, 0, true, "the program's version", nullptr},
 };
