@@ -257,8 +257,8 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Whole figures: what a day gives, and (extreme) up to the 18 digits a partial file may hold.
 constexpr double DayWhole[] = {100000, 200000, 1000000, 10000, 24000, 1439, 65536, 99999};
-constexpr double ExtremeWhole[] = {999999999999999872.0, -999999999999999872.0, 9007199254740992.0,
-                                   4503599627370497.0,   -1,                    123456789012345680.0};
+constexpr double ExtremeWhole[] = {999999999999999872.0, 0, 9007199254740992.0,
+                                   4503599627370497.0,   1, 123456789012345680.0};
 // Fractions: small and huge, subnormal, negative zero, and the raw doubles of the input.
 constexpr double Fractions[] = {0.1,   1.0 / 3,  -0.0,  1e-300, std::numeric_limits<double>::denorm_min(),
                                 2.5e-5, 1e16,    1e21, 123456.789, std::numeric_limits<double>::max(),

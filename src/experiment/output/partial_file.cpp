@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "output/partial_file.h"
 
-#include <rapidjson/document.h>
+#include <fcntl.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,37 +23,49 @@ namespace {
 
 constexpr const char* PartialFormat = "halvorne-batch partial";
 constexpr size_t DayRowFront = 2;  // point, replication
-
 size_t RowLength(bool byHour) {
     return DayRowFront + DailyFigureCount + (byHour ? HoursPerDay * HourlyFigureCount : 0);
 }
 
 // What each value of a day row (after point and replication) may be: a value may be missing only
-// where a day or an hour can lack it (no vehicle left), and whole figures are written as integers.
+// where a day or an hour can lack it (no vehicle left), and whole figures are counts written as
+// integers.
 struct TColumnRule {
+    const char* Key;
+    int Hour;  // -1 for a daily figure
     bool MayBeMissing;
     bool MustBeWhole;
 };
 const std::vector<TColumnRule>& ColumnRules() {
     static const std::vector<TColumnRule> rules = [] {
         std::vector<TColumnRule> r;
-        for (const TDailyFigureInfo& f : DailyFigures) r.push_back({f.MayBeMissing, f.Whole});
+        for (const TDailyFigureInfo& f : DailyFigures) r.push_back({f.Key, -1, f.MayBeMissing, f.Whole});
         // An hour's values are held as whole numbers, every one of them.
-        r.resize(r.size() + HoursPerDay * HourlyFigureCount, TColumnRule{false, true});
+        for (int h = 0; h < static_cast<int>(HoursPerDay); ++h)
+            for (const THourlyFigureInfo& f : HourlyFigures) r.push_back({f.HeldKey, h, false, true});
         return r;
     }();
     return rules;
 }
 
-// A check value of the rows' numbers, so that a figure changed by hand does not pass as a result.
+// A check value of the numbers of the rows and, from format version 2, of every byte of the head,
+// so that a figure or a key changed by hand does not pass as a result.
 struct TRowCheck {
     uint64_t State = 0x9e3779b97f4a7c15ULL;
-    void Add(double v) {
-        const uint64_t bits = std::isnan(v) ? 0x7ff8000000000001ULL : std::bit_cast<uint64_t>(v);
+    void Mix(uint64_t bits) {
         State = (State ^ bits) * 0x100000001b3ULL;
         State ^= State >> 29;
     }
+    void Add(double v) { Mix(std::isnan(v) ? 0x7ff8000000000001ULL : std::bit_cast<uint64_t>(v)); }
     void Add(uint64_t v) { Add(static_cast<double>(v)); }
+    void AddText(std::string_view text) {
+        for (size_t at = 0; at < text.size(); at += 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text.data() + at, std::min<size_t>(8, text.size() - at));
+            Mix(word);
+        }
+        Mix(text.size());
+    }
     std::string Hex() const {
         static const char hex[] = "0123456789abcdef";
         std::string out;
@@ -81,139 +94,302 @@ void AppendFigure(std::string& out, double v, bool whole) {
     out += std::to_string(static_cast<int64_t>(v));
 }
 
-// ---- reading ----------------------------------------------------------------------------------
+// ---- the bytes of a partial file --------------------------------------------------------------
 
-using TJsonValue = rapidjson::Value;
+bool IsStandardInput(const std::string& name) { return name == "-" || name == "/dev/stdin"; }
 
-// The shard number and count, read from the head of a file without parsing its rows.
-struct THeadScan : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THeadScan> {
-    int Depth = 0;
-    bool InPlan = false;
-    std::string CurrentKey;
-    std::optional<uint64_t> Shard;
-    std::optional<uint64_t> Shards;
-    bool Default() { return true; }
-    bool Uint(unsigned v) { return Uint64(v); }
-    bool Int(int v) { return v >= 0 ? Uint64(static_cast<uint64_t>(v)) : true; }
-    bool Int64(int64_t v) { return v >= 0 ? Uint64(static_cast<uint64_t>(v)) : true; }
-    bool Uint64(uint64_t v) {
-        if (Depth == 1 && CurrentKey == "shard") Shard = v;
-        if (Depth == 2 && InPlan && CurrentKey == "shards") Shards = v;
-        return true;
+// Reads what `fd` holds, up to `limit` bytes; false with errno set on a failure.
+bool ReadAll(int fd, uint64_t limit, std::string& bytes) {
+    char buffer[1 << 16];
+    while (bytes.size() < limit) {
+        const ssize_t n =
+            read(fd, buffer, static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit - bytes.size())));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
     }
-    bool AtDays = false;
-    bool Key(const char* s, rapidjson::SizeType n, bool) {
-        CurrentKey.assign(s, n);
-        AtDays = Depth == 1 && CurrentKey == "days";
-        return !AtDays;  // the rows follow: enough read
-    }
-    bool StartObject() {
-        ++Depth;
-        if (Depth == 2) InPlan = CurrentKey == "plan";
-        return true;
-    }
-    bool EndObject(rapidjson::SizeType) {
-        if (Depth == 2) InPlan = false;
-        --Depth;
-        return true;
-    }
-    bool StartArray() {
-        ++Depth;
-        return true;
-    }
-    bool EndArray(rapidjson::SizeType) {
-        --Depth;
-        return true;
-    }
-};
-
-int LineAt(const std::string& text, size_t offset) {
-    return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+    return true;
 }
 
-// The file's bytes, or its first `limit` bytes.
-TExpected<std::string> ReadPartBytes(const std::string& name, size_t limit = SIZE_MAX) {
-    const auto cannotRead = [&name] { return TProblem{name + ": cannot read: " + std::strerror(errno)}; };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(name.c_str(), "rb"), std::fclose);
-    if (!f) return cannotRead();
-    std::string bytes;
-    if (std::fseek(f.get(), 0, SEEK_END) == 0) {
-        const long size = std::ftell(f.get());
-        if (size > 0) bytes.reserve(std::min(limit, static_cast<size_t>(size)));
-        std::rewind(f.get());
+// Standard input, read once for every pass and name that asks for it.
+TExpected<const std::string*> StandardInput() {
+    static std::optional<std::string> kept;
+    static int failure = 0;
+    if (!kept && failure == 0) {
+        std::string bytes;
+        if (ReadAll(STDIN_FILENO, MaxPartialBytes + 1, bytes))
+            kept = std::move(bytes);
+        else
+            failure = errno;
     }
-    char buffer[1 << 16];
-    for (size_t n; bytes.size() < limit && (n = std::fread(buffer, 1, sizeof buffer, f.get())) > 0;) bytes.append(buffer, n);
-    if (std::ferror(f.get())) return cannotRead();
+    if (!kept) return TProblem{std::string("cannot read: ") + std::strerror(failure)};
+    return &*kept;
+}
+
+// The first `limit` bytes of a partial file (all of it when it is shorter): a regular file or a
+// link to one, or standard input for "-" and /dev/stdin. A FIFO or a device could hold the merge
+// for ever or without end, so they are refused without reading from them.
+TExpected<std::string> ReadPartBytes(const std::string& name, uint64_t limit) {
+    const auto tooLarge = [&name] {
+        return TProblem{name + ": larger than the " + std::to_string(MaxPartialBytes) +
+                        " bytes a partial file may have (a run this large takes more shards)"};
+    };
+    if (IsStandardInput(name)) {
+        const TExpected<const std::string*> input = StandardInput();
+        if (!input) return TProblem{name + ": " + input.Problem().Message};
+        if ((*input)->size() > MaxPartialBytes) return tooLarge();
+        return (*input)->substr(0, static_cast<size_t>(std::min<uint64_t>(limit, (*input)->size())));
+    }
+    const auto cannotRead = [&name] { return TProblem{name + ": cannot read: " + std::strerror(errno)}; };
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return cannotRead();
+    const std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+        close(*f);
+        delete f;
+    });
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return cannotRead();
+    if (S_ISDIR(st.st_mode)) return TProblem{name + ": '" + name + "' is a folder."};
+    if (!S_ISREG(st.st_mode)) return TProblem{name + ": '" + name + "' is not a regular file."};
+    if (static_cast<uint64_t>(st.st_size) > MaxPartialBytes) return tooLarge();
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(limit, static_cast<uint64_t>(st.st_size))));
+    if (!ReadAll(fd, std::min(limit, MaxPartialBytes + 1), bytes)) return cannotRead();
+    if (bytes.size() > MaxPartialBytes) return tooLarge();  // it grew while being read
     return bytes;
 }
 
-// The members of the parsed head, typed, each problem naming the file and the key. A key is
-// the member's path ("plan.seed"); its last part names the member.
+int LineAt(std::string_view text, size_t offset) {
+    return 1 + static_cast<int>(std::count(
+                   text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
+}
+
+// ---- the head: every key before "days" --------------------------------------------------------
+
+// A JSON value of a head. Numbers keep their text, read by the format's rules (whole numbers
+// only), never by a general number parser.
+struct THeadValue {
+    enum class TKind { Null, Bool, Number, String, Array, Object } Kind = TKind::Null;
+    bool Flag = false;
+    std::string Text;
+    std::vector<THeadValue> Items;
+    std::vector<std::pair<std::string, THeadValue>> Members;
+
+    const THeadValue* Find(std::string_view name) const {
+        for (const auto& [key, value] : Members)
+            if (key == name) return &value;
+        return nullptr;
+    }
+};
+
+// A head has a few dozen values, nested three deep at most.
+constexpr size_t MaxHeadDepth = 8;
+constexpr size_t MaxHeadValues = 100000;
+
+// Builds the head from a parse that stops at the top-level key "days". Refuses, by stopping the
+// parse, a key given twice in one object, nesting deeper than a head can be, and more values than
+// a head holds.
+class THeadBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, THeadBuilder> {
+public:
+    THeadValue Root;
+    bool AtDays = false;
+    std::string Refusal;  // why the builder stopped the parse, when it did
+
+    bool Null() { return Put(THeadValue{}); }
+    bool Bool(bool b) {
+        THeadValue v;
+        v.Kind = THeadValue::TKind::Bool;
+        v.Flag = b;
+        return Put(std::move(v));
+    }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return Put(Texted(THeadValue::TKind::Number, s, n)); }
+    bool String(const char* s, rapidjson::SizeType n, bool) { return Put(Texted(THeadValue::TKind::String, s, n)); }
+    bool StartObject() { return Open(THeadValue::TKind::Object); }
+    bool StartArray() { return Open(THeadValue::TKind::Array); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        const std::string key(s, n);
+        if (Open_.size() == 1 && key == "days") {
+            AtDays = true;
+            return false;  // the rows follow: the head is whole
+        }
+        THeadValue& object = *Open_.back();
+        if (object.Find(key)) return Refuse(KeyPath(key) + ": given twice");
+        PendingKey = key;
+        return true;
+    }
+
+private:
+    static THeadValue Texted(THeadValue::TKind kind, const char* s, rapidjson::SizeType n) {
+        THeadValue v;
+        v.Kind = kind;
+        v.Text.assign(s, n);
+        return v;
+    }
+    bool Refuse(std::string why) {
+        Refusal = std::move(why);
+        return false;
+    }
+    std::string KeyPath(const std::string& key) const {
+        std::string path;
+        for (size_t i = 1; i < Open_.size(); ++i) {
+            const THeadValue& parent = *Open_[i - 1];
+            if (parent.Kind == THeadValue::TKind::Object)
+                path += (path.empty() ? "" : ".") + parent.Members.back().first;
+        }
+        return path.empty() ? key : path + "." + key;
+    }
+    // The value goes into the open array or object; the first one is the root.
+    THeadValue* Place(THeadValue v) {
+        if (++Values > MaxHeadValues) return nullptr;
+        if (Open_.empty()) {
+            Root = std::move(v);
+            return &Root;
+        }
+        THeadValue& parent = *Open_.back();
+        if (parent.Kind == THeadValue::TKind::Array) {
+            parent.Items.push_back(std::move(v));
+            return &parent.Items.back();
+        }
+        parent.Members.emplace_back(std::move(PendingKey), std::move(v));
+        return &parent.Members.back().second;
+    }
+    bool Put(THeadValue v) {
+        if (!Place(std::move(v))) return Refuse("more values than the head of a partial file has");
+        return true;
+    }
+    bool Open(THeadValue::TKind kind) {
+        if (Open_.size() == MaxHeadDepth) return Refuse("nested deeper than the head of a partial file is");
+        THeadValue v;
+        v.Kind = kind;
+        THeadValue* placed = Place(std::move(v));
+        if (!placed) return Refuse("more values than the head of a partial file has");
+        Open_.push_back(placed);
+        return true;
+    }
+    bool Close() {
+        Open_.pop_back();
+        return true;
+    }
+
+    // The arrays and objects not closed yet, the root first. Each is the last value of the one
+    // before it, which grows no more while it is open, so the pointers stay good.
+    std::vector<THeadValue*> Open_;
+    std::string PendingKey;
+    size_t Values = 0;
+};
+
+// A head as read: its values, and where the rows begin.
+struct THead {
+    THeadValue Root;
+    size_t AfterDaysKey = std::string::npos;  // just past the key "days"; npos when it has none
+};
+
+// The head of a partial file from its first bytes. `whole` says whether `bytes` is the whole
+// file; a head that goes on beyond them gives nothing, so that more may be read.
+TExpected<std::optional<THead>> ParseHead(const std::string& name, const std::string& bytes, bool whole) {
+    THeadBuilder builder;
+    rapidjson::Reader reader;
+    rapidjson::StringStream stream(bytes.c_str());
+    // Iterative, so that no nesting deepens the stack; numbers as text, read by our own rules.
+    reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                 rapidjson::kParseStopWhenDoneFlag>(stream, builder);
+    const size_t at = reader.GetErrorOffset();
+    if (builder.AtDays) return std::optional<THead>(THead{std::move(builder.Root), at});
+    if (!builder.Refusal.empty())
+        return TProblem{name + ":" + std::to_string(LineAt(bytes, at)) + ": " + builder.Refusal};
+    if (!reader.HasParseError()) return std::optional<THead>(THead{std::move(builder.Root)});
+    if (at >= bytes.size() && !whole) return std::optional<THead>();
+    return TProblem{name + ":" + std::to_string(LineAt(bytes, at)) + ": " +
+                    (at >= bytes.size()
+                         ? std::string("ends early (truncated?)")
+                         : std::string("not JSON: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()))};
+}
+
+// Typed members of a head, each problem naming the file and the key. A key is the member's path
+// ("plan.seed"); its last part names the member.
 class TPartReader {
 public:
     explicit TPartReader(std::string file) : File(std::move(file)) {}
     TProblem Fail(const std::string& key, const std::string& what) const { return {File + ": " + key + ": " + what}; }
 
-    TExpected<const TJsonValue*> Member(const TJsonValue& object, const std::string& key) const {
+    TExpected<const THeadValue*> Member(const THeadValue& object, const std::string& key) const {
         const size_t dot = key.rfind('.');
-        const std::string name = dot == std::string::npos ? key : key.substr(dot + 1);
-        const auto it = object.FindMember(name.c_str());
-        if (it == object.MemberEnd()) return Fail(key, "missing");
-        return &it->value;
-    }
-    TExpected<const TJsonValue*> Object(const TJsonValue& object, const std::string& key) const {
-        const TExpected<const TJsonValue*> v = Member(object, key);
-        if (v && !(*v)->IsObject()) return Fail(key, "needs an object");
+        const THeadValue* v = object.Find(dot == std::string::npos ? key : key.substr(dot + 1));
+        if (!v) return Fail(key, "missing");
         return v;
     }
-    TExpected<uint64_t> Unsigned(const TJsonValue& object, const std::string& key, uint64_t lowest,
+    TExpected<const THeadValue*> Object(const THeadValue& object, const std::string& key) const {
+        const TExpected<const THeadValue*> v = Member(object, key);
+        if (v && (*v)->Kind != THeadValue::TKind::Object) return Fail(key, "needs an object");
+        return v;
+    }
+    TExpected<uint64_t> Unsigned(const THeadValue& object, const std::string& key, uint64_t lowest,
                                  uint64_t highest) const {
-        const TExpected<const TJsonValue*> v = Member(object, key);
+        const TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
-        if (!(*v)->IsUint64() || (*v)->GetUint64() < lowest || (*v)->GetUint64() > highest)
+        const std::optional<int64_t> whole = Whole(**v, false);
+        if (!whole || static_cast<uint64_t>(*whole) < lowest || static_cast<uint64_t>(*whole) > highest)
             return Fail(key, "needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
-        return (*v)->GetUint64();
+        return static_cast<uint64_t>(*whole);
     }
-    TExpected<int32_t> Integer(const TJsonValue& v, const std::string& key) const {
-        if (!v.IsInt()) return Fail(key, "needs a whole number");
-        return v.GetInt();
+    TExpected<int32_t> Integer(const THeadValue& v, const std::string& key) const {
+        const std::optional<int64_t> whole = Whole(v, true);
+        if (!whole || *whole < INT32_MIN || *whole > INT32_MAX) return Fail(key, "needs a whole number");
+        return static_cast<int32_t>(*whole);
     }
-    TExpected<std::string> String(const TJsonValue& object, const std::string& key) const {
-        const TExpected<const TJsonValue*> v = Member(object, key);
+    TExpected<std::string> String(const THeadValue& object, const std::string& key) const {
+        const TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         return Text(**v, key);
     }
-    TExpected<std::vector<std::string>> Strings(const TJsonValue& object, const std::string& key) const {
-        const TExpected<const TJsonValue*> v = Member(object, key);
+    TExpected<std::vector<std::string>> Strings(const THeadValue& object, const std::string& key) const {
+        const TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
-        if (!(*v)->IsArray()) return Fail(key, "needs a list of texts");
+        if ((*v)->Kind != THeadValue::TKind::Array) return Fail(key, "needs a list of texts");
         std::vector<std::string> out;
-        for (rapidjson::SizeType i = 0; i < (*v)->Size(); ++i) {
-            TExpected<std::string> item = Text((**v)[i], key + "[" + std::to_string(i) + "]");
+        for (size_t i = 0; i < (*v)->Items.size(); ++i) {
+            TExpected<std::string> item = Text((*v)->Items[i], key + "[" + std::to_string(i) + "]");
             if (!item) return item.Problem();
             out.push_back(std::move(*item));
         }
         return out;
     }
-    TExpected<bool> Boolean(const TJsonValue& object, const std::string& key) const {
-        const TExpected<const TJsonValue*> v = Member(object, key);
+    TExpected<bool> Boolean(const THeadValue& object, const std::string& key) const {
+        const TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
-        if (!(*v)->IsBool()) return Fail(key, "needs true or false");
-        return (*v)->GetBool();
+        if ((*v)->Kind != THeadValue::TKind::Bool) return Fail(key, "needs true or false");
+        return (*v)->Flag;
     }
 
     std::string File;
 
 private:
-    TExpected<std::string> Text(const TJsonValue& v, const std::string& key) const {
-        if (!v.IsString()) return Fail(key, "needs a text");
-        return std::string(v.GetString(), v.GetStringLength());
+    // A number written as a plain integer that fits 63 bits (and a sign when `signedWhole`).
+    static std::optional<int64_t> Whole(const THeadValue& v, bool signedWhole) {
+        if (v.Kind != THeadValue::TKind::Number) return std::nullopt;
+        const std::string& t = v.Text;
+        const bool negative = !t.empty() && t.front() == '-';
+        if (negative && !signedWhole) return std::nullopt;
+        if (t.size() == static_cast<size_t>(negative) ||
+            t.find_first_not_of("0123456789", negative) != std::string::npos)
+            return std::nullopt;
+        int64_t value = 0;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+        if (ec != std::errc() || end != t.data() + t.size()) return std::nullopt;
+        return value;
+    }
+    TExpected<std::string> Text(const THeadValue& v, const std::string& key) const {
+        if (v.Kind != THeadValue::TKind::String) return Fail(key, "needs a text");
+        return v.Text;
     }
 };
 
 // One part, read and checked on its own.
 struct TPart {
+    int Version = PartialFormatVersion;
     TPartialPlan Plan;
     TExperimentPlan Experiment;
 };
@@ -233,27 +409,27 @@ TExpected<void> ReadOverrides(const TPartReader& r, const std::vector<std::strin
 }
 
 // The scenario as run: its parameters and demand.
-TExpected<void> ReadScenario(const TPartReader& r, const TJsonValue& doc, TRunDescription& run) {
-    const TExpected<const TJsonValue*> params = r.Object(doc, "parameters");
+TExpected<void> ReadScenario(const TPartReader& r, const THeadValue& head, TRunDescription& run) {
+    const TExpected<const THeadValue*> params = r.Object(head, "parameters");
     if (!params) return params.Problem();
     for (const TScenarioField& field : ScenarioFields) {
         const std::string key = std::string("parameters.") + field.Name;
-        const TExpected<const TJsonValue*> v = r.Member(**params, key);
+        const TExpected<const THeadValue*> v = r.Member(**params, key);
         if (!v) return v.Problem();
         const TExpected<int32_t> value = r.Integer(**v, key);
         if (!value) return value.Problem();
         run.Params.*field.Member = *value;
     }
-    const TExpected<const TJsonValue*> demand = r.Object(doc, "demand");
+    const TExpected<const THeadValue*> demand = r.Object(head, "demand");
     if (!demand) return demand.Problem();
     for (const bool cars : {true, false}) {
         const std::string key = cars ? "demand.cars" : "demand.people";
-        const TExpected<const TJsonValue*> list = r.Member(**demand, key);
+        const TExpected<const THeadValue*> list = r.Member(**demand, key);
         if (!list) return list.Problem();
-        if (!(*list)->IsArray() || (*list)->Size() != HoursPerDay)
+        if ((*list)->Kind != THeadValue::TKind::Array || (*list)->Items.size() != HoursPerDay)
             return r.Fail(key, "needs a list of " + std::to_string(HoursPerDay) + " whole numbers");
-        for (rapidjson::SizeType h = 0; h < HoursPerDay; ++h) {
-            const TExpected<int32_t> v = r.Integer((**list)[h], key + "[" + std::to_string(h) + "]");
+        for (size_t h = 0; h < HoursPerDay; ++h) {
+            const TExpected<int32_t> v = r.Integer((*list)->Items[h], key + "[" + std::to_string(h) + "]");
             if (!v) return v.Problem();
             (cars ? run.Schedule[h].Cars : run.Schedule[h].People) = *v;
         }
@@ -261,25 +437,26 @@ TExpected<void> ReadScenario(const TPartReader& r, const TJsonValue& doc, TRunDe
     return {};
 }
 
-TExpected<TPart> ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
-    if (!doc.IsObject()) return r.Fail("(top)", "not a halvorne-batch partial result");
-    const TJsonValue* format = doc.HasMember("format") ? &doc["format"] : nullptr;
-    if (!format || !format->IsString() || std::string(format->GetString()) != PartialFormat)
+TExpected<TPart> ReadPartHead(const TPartReader& r, const THeadValue& head) {
+    if (head.Kind != THeadValue::TKind::Object) return r.Fail("(top)", "not a halvorne-batch partial result");
+    const THeadValue* format = head.Find("format");
+    if (!format || format->Kind != THeadValue::TKind::String || format->Text != PartialFormat)
         return TProblem{r.File + ": not a halvorne-batch partial result (format)"};
-    const TExpected<const TJsonValue*> version = r.Member(doc, "format_version");
-    if (!version) return version.Problem();
-    if (!(*version)->IsInt() || (*version)->GetInt() != PartialFormatVersion)
-        return r.Fail("format_version", "this program reads version " + std::to_string(PartialFormatVersion));
-
     TPart part;
+    // Version 1 has no check of its head; it is still read, so that older runs merge.
+    const TExpected<uint64_t> version = r.Unsigned(head, "format_version", 1, PartialFormatVersion);
+    if (!version)
+        return r.Fail("format_version", "this program reads versions 1 and " + std::to_string(PartialFormatVersion));
+    part.Version = static_cast<int>(*version);
+
     TPartialPlan& p = part.Plan;
     TRunDescription& run = p.Run;
-    const TExpected<std::string> programVersion = r.String(doc, "program_version");
+    const TExpected<std::string> programVersion = r.String(head, "program_version");
     if (!programVersion) return programVersion.Problem();
     run.ProgramVersion = *programVersion;
-    const TExpected<const TJsonValue*> planObject = r.Object(doc, "plan");
+    const TExpected<const THeadValue*> planObject = r.Object(head, "plan");
     if (!planObject) return planObject.Problem();
-    const TJsonValue& plan = **planObject;
+    const THeadValue& plan = **planObject;
     const TExpected<std::string> scenario = r.String(plan, "plan.scenario");
     if (!scenario) return scenario.Problem();
     run.ScenarioFile = *scenario;
@@ -302,7 +479,7 @@ TExpected<TPart> ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
     const TExpected<uint64_t> shards = r.Unsigned(plan, "plan.shards", 1, MaxShards);
     if (!shards) return shards.Problem();
     p.Shards = static_cast<uint32_t>(*shards);
-    const TExpected<uint64_t> shard = r.Unsigned(doc, "shard", 1, p.Shards);
+    const TExpected<uint64_t> shard = r.Unsigned(head, "shard", 1, p.Shards);
     if (!shard) return shard.Problem();
     p.Shard = static_cast<uint32_t>(*shard);
 
@@ -310,20 +487,20 @@ TExpected<TPart> ReadPartHead(const TPartReader& r, const TJsonValue& doc) {
         if (const TExpected<void> read = ReadOverrides(r, varied ? *varies : *sets, varied, part); !read)
             return read.Problem();
     run.VariedNames = part.Experiment.VariedNames();
-    if (const TExpected<void> read = ReadScenario(r, doc, run); !read) return read.Problem();
+    if (const TExpected<void> read = ReadScenario(r, head, run); !read) return read.Problem();
 
     for (const auto& [key, columns] :
          {std::pair{"day_columns", DayColumns()}, std::pair{"hour_columns", HourColumns()}}) {
-        const TExpected<std::vector<std::string>> given = r.Strings(doc, key);
+        const TExpected<std::vector<std::string>> given = r.Strings(head, key);
         if (!given) return given.Problem();
         if (*given != columns) return r.Fail(key, "not the columns of this version");
     }
 
-    const TExpected<const TJsonValue*> pairs = r.Object(doc, "pairs");
+    const TExpected<const THeadValue*> pairs = r.Object(head, "pairs");
     if (!pairs) return pairs.Problem();
-    const TExpected<uint64_t> first = r.Unsigned(**pairs, "pairs.first", 0, UINT64_MAX);
+    const TExpected<uint64_t> first = r.Unsigned(**pairs, "pairs.first", 0, UINT64_MAX >> 1);
     if (!first) return first.Problem();
-    const TExpected<uint64_t> end = r.Unsigned(**pairs, "pairs.end", 0, UINT64_MAX);
+    const TExpected<uint64_t> end = r.Unsigned(**pairs, "pairs.end", 0, UINT64_MAX >> 1);
     if (!end) return end.Problem();
     p.Pairs = {*first, *end};
     const uint64_t total = part.Experiment.PointCount() * run.Replications;
@@ -372,7 +549,7 @@ TExpected<void> SamePlan(const TPartialPlan& a, const std::string& aName, const 
 // file, and a general JSON reader spends most of a merge on them. The grammar is JSON's.
 class TRowScanner {
 public:
-    TRowScanner(const TPartReader& r, const std::string& bytes, size_t at) : R(r), Bytes(bytes), At(at) {
+    TRowScanner(const TPartReader& r, std::string_view bytes, size_t at) : R(r), Bytes(bytes), At(at) {
         Line = LineAt(bytes, at);
     }
 
@@ -411,7 +588,7 @@ public:
     // A JSON number, or null as NaN.
     struct TNumber {
         double Value = 0;
-        bool Whole = false;  // written as an integer
+        bool Whole = false;  // written as an integer of at most 18 digits
     };
     TExpected<TNumber> Value() {
         SkipSpace();
@@ -445,8 +622,8 @@ public:
     TExpected<std::string> String() {
         if (const TExpected<void> quote = Expect('"', "a text"); !quote) return quote.Problem();
         const size_t close = Bytes.find('"', At);
-        if (close == std::string::npos) return Fail("a text without its end");
-        std::string text = Bytes.substr(At, close - At);
+        if (close == std::string_view::npos) return Fail("a text without its end");
+        std::string text(Bytes.substr(At, close - At));
         At = close + 1;
         return text;
     }
@@ -458,7 +635,7 @@ public:
 
 private:
     const TPartReader& R;
-    const std::string& Bytes;
+    std::string_view Bytes;
     size_t At;
     int Line;
 };
@@ -486,10 +663,16 @@ TExpected<void> ReadRow(TRowScanner& scan, const std::string& where, TSweepPair 
             continue;
         }
         const size_t f = c - DayRowFront;
-        const TColumnRule rule = rules[f];
+        const TColumnRule& rule = rules[f];
         if (std::isnan(x) && !rule.MayBeMissing) return scan.Fail(where + "value " + std::to_string(c) + " is missing");
-        if (!std::isnan(x) && rule.MustBeWhole && !number->Whole)
-            return scan.Fail(where + "value " + std::to_string(c) + " needs a whole number");
+        if (!std::isnan(x) && rule.MustBeWhole) {
+            if (!number->Whole) return scan.Fail(where + "value " + std::to_string(c) + " needs a whole number");
+            // The whole figures of a day and its hours are counts and maxima of counts.
+            if (x < 0)
+                return scan.Fail(where + "value " + std::to_string(c) + " (" +
+                                 (rule.Hour < 0 ? "" : "hour " + std::to_string(rule.Hour) + " ") + rule.Key +
+                                 ") is negative, which no count is");
+        }
         check.Add(x);
         if (f < DailyFigureCount)
             values.Daily[f] = x;
@@ -504,8 +687,8 @@ TExpected<void> ReadRow(TRowScanner& scan, const std::string& where, TSweepPair 
 }
 
 // Feeds the rows of one part, checked against the plan, into the totals; `at` is just past the
-// key "days".
-TExpected<void> ReadRows(const TPartReader& r, const std::string& bytes, size_t at, const TPart& part,
+// key "days", and the bytes before it are the head the check value covers from version 2.
+TExpected<void> ReadRows(const TPartReader& r, std::string_view bytes, size_t at, const TPart& part,
                          TSweepTotals& totals) {
     const TPartialPlan& p = part.Plan;
     TRowScanner scan(r, bytes, at);
@@ -513,6 +696,7 @@ TExpected<void> ReadRows(const TPartReader& r, const std::string& bytes, size_t 
     if (const TExpected<void> e = scan.Expect('[', "the list of day rows"); !e) return e.Problem();
     const size_t length = RowLength(p.Run.ByHour);
     TRowCheck check;
+    if (part.Version >= 2) check.AddText(bytes.substr(0, at));
     TDayValues values;
     uint64_t rows = 0;
     bool more = !scan.Peek(']');
@@ -541,81 +725,53 @@ TExpected<void> ReadRows(const TPartReader& r, const std::string& bytes, size_t 
     if (const TExpected<void> e = scan.Expect(':', "':'"); !e) return e.Problem();
     const TExpected<std::string> value = scan.String();
     if (!value) return value.Problem();
-    if (*value != check.Hex()) return r.Fail("check", "the rows do not match their check value (edited by hand?)");
+    if (*value != check.Hex())
+        return r.Fail("check", part.Version >= 2 ? "the file does not match its check value (edited by hand?)"
+                                                 : "the rows do not match their check value (edited by hand?)");
     if (const TExpected<void> e = scan.Expect('}', "the end of the partial result"); !e) return e.Problem();
     return scan.End();
 }
 
-// The shard of a part and the number of shards, from the head of its file.
+// A part as the first pass sees it: its shard and the number of shards, from its head.
 struct TPartFile {
     std::string Name;
     uint64_t Shard;
     uint64_t Shards;
 };
+
+// The head of a file, read from as few of its first bytes as hold it.
 TExpected<TPartFile> ReadShardOf(const std::string& name) {
-    // The head is the first few hundred bytes of a file this program wrote.
-    TExpected<std::string> bytes = ReadPartBytes(name, 1 << 16);
-    if (!bytes) return bytes.Problem();
-    THeadScan scan;
-    rapidjson::Reader reader;
-    rapidjson::StringStream stream(bytes->c_str());
-    reader.Parse(stream, scan);
-    if (scan.Shard && scan.Shards) return TPartFile{name, *scan.Shard, *scan.Shards};
-    // Not in the order this program writes: read it whole to say what is wrong.
-    bytes = ReadPartBytes(name);
-    if (!bytes) return bytes.Problem();
-    rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag>(bytes->c_str(), bytes->size());
-    if (doc.HasParseError())
-        return TProblem{name + ":" + std::to_string(LineAt(*bytes, doc.GetErrorOffset())) + ": " +
-                        (doc.GetErrorOffset() >= bytes->size()
-                             ? "ends early (truncated?)"
-                             : std::string("not JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()))};
-    if (const TExpected<TPart> head = ReadPartHead(TPartReader(name), doc); !head) return head.Problem();
-    return TProblem{name + ": shard: missing"};
+    for (uint64_t limit = uint64_t{1} << 20;; limit *= 4) {
+        const TExpected<std::string> bytes = ReadPartBytes(name, limit);
+        if (!bytes) return bytes.Problem();
+        const bool whole = bytes->size() < limit;
+        const TExpected<std::optional<THead>> head = ParseHead(name, *bytes, whole);
+        if (!head) return head.Problem();
+        if (!*head) continue;  // the head goes on beyond what was read
+        const TExpected<TPart> part = ReadPartHead(TPartReader(name), (*head)->Root);
+        if (!part) return part.Problem();
+        return TPartFile{name, part->Plan.Shard, part->Plan.Shards};
+    }
 }
 
 // One part whole: its head checked on its own and against the plan of the first part read,
 // then its rows into the totals.
 TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& reference, const std::string& referenceName,
                           std::optional<TSweepTotals>& totals) {
-    const TExpected<std::string> read = ReadPartBytes(f.Name);
-    if (!read) return read.Problem();
-    const std::string& bytes = *read;
-    // The head is every key before "days": read it as JSON of its own.
-    THeadScan scan;
-    rapidjson::Reader reader;
-    rapidjson::StringStream stream(bytes.c_str());
-    reader.Parse(stream, scan);
-    if (!scan.AtDays) {
-        if (reader.HasParseError() && reader.GetParseErrorCode() != rapidjson::kParseErrorTermination)
-            return TProblem{
-                f.Name + ":" + std::to_string(LineAt(bytes, reader.GetErrorOffset())) + ": " +
-                (reader.GetErrorOffset() >= bytes.size()
-                     ? "ends early (truncated?)"
-                     : std::string("not JSON: ") + rapidjson::GetParseError_En(reader.GetParseErrorCode()))};
-        return TProblem{f.Name + ": days: missing"};
-    }
-    const size_t afterKey = reader.GetErrorOffset();
-    const size_t keyStart = bytes.rfind("\"days\"", afterKey);
-    std::string head = bytes.substr(0, keyStart);
-    while (!head.empty() && (head.back() == ' ' || head.back() == '\n' || head.back() == '\r' || head.back() == '\t'))
-        head.pop_back();
-    if (!head.empty() && head.back() == ',') head.pop_back();
-    head += "}";
-    rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag>(head.c_str(), head.size());
-    if (doc.HasParseError())
-        return TProblem{f.Name + ":" + std::to_string(LineAt(bytes, doc.GetErrorOffset())) +
-                        ": not JSON: " + rapidjson::GetParseError_En(doc.GetParseError())};
+    const TExpected<std::string> bytes = ReadPartBytes(f.Name, MaxPartialBytes + 1);
+    if (!bytes) return bytes.Problem();
+    const TExpected<std::optional<THead>> head = ParseHead(f.Name, *bytes, true);
+    if (!head) return head.Problem();
+    if ((*head)->AfterDaysKey == std::string::npos) return TProblem{f.Name + ": days: missing"};
     const TPartReader r(f.Name);
-    TExpected<TPart> part = ReadPartHead(r, doc);
+    TExpected<TPart> part = ReadPartHead(r, (*head)->Root);
     if (!part) return part.Problem();
     if (!reference)
         totals.emplace(part->Experiment.PointCount(), part->Plan.Run.ByHour);
     else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
         return same.Problem();
-    if (const TExpected<void> rows = ReadRows(r, bytes, afterKey, *part, *totals); !rows) return rows.Problem();
+    if (const TExpected<void> rows = ReadRows(r, *bytes, (*head)->AfterDaysKey, *part, *totals); !rows)
+        return rows.Problem();
     return part;
 }
 
@@ -623,30 +779,32 @@ TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& refere
 
 struct TPartialWriter::TCheck : TRowCheck {};
 
-TPartialWriter::TPartialWriter(const TPartialPlan& plan) : Plan(plan), Check(std::make_unique<TCheck>()) {}
-TPartialWriter::~TPartialWriter() = default;
-
-std::string TPartialWriter::Head() const {
+TPartialWriter::TPartialWriter(const TPartialPlan& plan) : Plan(plan), Check(std::make_unique<TCheck>()) {
     const TRunDescription& run = Plan.Run;
-    const TPartialPlan& plan = Plan;
-    std::string out = "{\n";
+    std::string& out = HeadText;
+    out = "{\n";
     out += "\"format\": \"" + std::string(PartialFormat) + "\",\n";
     out += "\"format_version\": " + std::to_string(PartialFormatVersion) + ",\n";
     out += "\"program_version\": " + JsonString(run.ProgramVersion) + ",\n";
     out += "\"plan\": {\"scenario\": " + JsonString(run.ScenarioFile) +
-           ", \"scenario_sha256\": " + JsonString(plan.ScenarioSha256) +
+           ", \"scenario_sha256\": " + JsonString(Plan.ScenarioSha256) +
            ", \"seed\": " + std::to_string(run.FirstSeed) + ", \"replications\": " + std::to_string(run.Replications) +
            ", \"set\": " + JsonStringList(run.Sets) + ", \"vary\": " + JsonStringList(run.Varies) +
-           ", \"by_hour\": " + (run.ByHour ? "true" : "false") + ", \"shards\": " + std::to_string(plan.Shards) +
+           ", \"by_hour\": " + (run.ByHour ? "true" : "false") + ", \"shards\": " + std::to_string(Plan.Shards) +
            "},\n";
-    out += "\"shard\": " + std::to_string(plan.Shard) + ",\n";
-    out += "\"pairs\": {\"first\": " + std::to_string(plan.Pairs.First) + ", \"end\": " + std::to_string(plan.Pairs.End) + "},\n";
+    out += "\"shard\": " + std::to_string(Plan.Shard) + ",\n";
+    out += "\"pairs\": {\"first\": " + std::to_string(Plan.Pairs.First) +
+           ", \"end\": " + std::to_string(Plan.Pairs.End) + "},\n";
     out += ScenarioJson(run.Params, run.Schedule, "");
     out += "\"day_columns\": " + JsonStringList(DayColumns()) + ",\n";
     out += "\"hour_columns\": " + JsonStringList(HourColumns()) + ",\n";
-    out += "\"days\": [";
-    return out;
+    out += "\"days\"";
+    // The check value covers the head up to and with the key of the rows.
+    Check->AddText(out);
+    out += ": [";
 }
+
+TPartialWriter::~TPartialWriter() = default;
 
 void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replication, const TDayValues& day) {
     out += Rows++ == 0 ? "\n[" : ",\n[";
@@ -685,13 +843,10 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files) {
                             std::to_string(parts.front().Shards) + " in " + parts.front().Name};
     const uint64_t n = parts.front().Shards;
     std::map<uint64_t, const TPartFile*> byShard;
-    for (const TPartFile& f : parts) {
-        if (f.Shard < 1 || f.Shard > n)
-            return TProblem{f.Name + ": shard: " + std::to_string(f.Shard) + " is not a shard of " + std::to_string(n)};
+    for (const TPartFile& f : parts)
         if (const auto [it, added] = byShard.emplace(f.Shard, &f); !added)
             return TProblem{f.Name + ": shard " + std::to_string(f.Shard) + " of " + std::to_string(n) +
                             " is given twice (also " + it->second->Name + ")"};
-    }
     for (uint64_t k = 1; k <= n; ++k)
         if (!byShard.count(k))
             return TProblem{"merge: shard " + std::to_string(k) + " of " + std::to_string(n) + " is missing"};

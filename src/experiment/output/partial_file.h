@@ -18,8 +18,11 @@
 #include "results/figures.h"
 #include "results/summary.h"
 
-inline constexpr int PartialFormatVersion = 1;
+// Version 2 adds the head to what the check value covers; version 1 files are still read.
+inline constexpr int PartialFormatVersion = 2;
 inline constexpr uint32_t MaxShards = 100000;
+// A partial file is read whole: a larger one is refused (its run takes more shards).
+inline constexpr uint64_t MaxPartialBytes = uint64_t{2} << 30;
 
 struct TPartialPlan {
     TRunDescription Run;         // what the shard ran (its plan and the scenario as run)
@@ -30,14 +33,15 @@ struct TPartialPlan {
 };
 
 // Writes a partial file as text, in three steps: the head, a row per day in pair order, the tail
-// (which closes the rows with a check value of their numbers, so an edited figure is noticed).
+// (which closes the rows with a check value of the head and the rows' numbers, so an edited key
+// or figure is noticed).
 class TPartialWriter {
 public:
     explicit TPartialWriter(const TPartialPlan& plan);
     ~TPartialWriter();
     TPartialWriter(const TPartialWriter&) = delete;
     TPartialWriter& operator=(const TPartialWriter&) = delete;
-    std::string Head() const;
+    const std::string& Head() const { return HeadText; }
     // With the hours, each hour's columns follow the day's figures, hours 0 to 23.
     void AppendRow(std::string& out, uint64_t point, uint32_t replication, const TDayValues& day);
     std::string Tail() const;
@@ -46,10 +50,12 @@ private:
     struct TCheck;
     TPartialPlan Plan;
     std::unique_ptr<TCheck> Check;
+    std::string HeadText;
     uint64_t Rows = 0;
 };
 
-// Reads the partial files, checks that they belong to one plan and cover every (point, day)
-// exactly once, and summarises them as the unsharded run would. On failure: a one-line message
+// Reads the partial files (regular files, or standard input for "-", read once), checks that
+// they belong to one plan and cover every (point, day) exactly once, and summarises them as the
+// unsharded run would. On failure: a one-line message
 // naming the file and the key, the plan field that differs, or the first missing or repeated part.
 TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files);

@@ -102,7 +102,13 @@ void TFigureAccumulator::Add(double value) {
 
 double TFigureAccumulator::Mean() const {
     if (N == 0) return NaN;
-    return Whole ? static_cast<double>(Sum) / static_cast<double>(N) : RunningMean;
+    if (!Whole) return RunningMean;
+    // A sum a double holds exactly is divided once; a larger one as its quotient and remainder,
+    // so that the mean is not the quotient of a rounded sum.
+    constexpr TWideSum exact = TWideSum{1} << 53;
+    if (Sum < exact && Sum > -exact) return static_cast<double>(Sum) / static_cast<double>(N);
+    const TWideSum n = N;
+    return static_cast<double>(Sum / n) + static_cast<double>(Sum % n) / static_cast<double>(N);
 }
 
 double TFigureAccumulator::StandardDeviation() const {

@@ -9,6 +9,9 @@
 // the half-width factor of a two-sided 95% interval.
 double StudentT975(uint64_t degrees);
 
+// A sum of whole numbers of 64 bits each, over up to 2^64 days.
+__extension__ typedef __int128 TWideSum;
+
 // One figure across days, accumulated in day order (Welford), so the result depends on the
 // order of the days and nothing else. A figure of whole numbers is also summed exactly, and its
 // mean is that sum divided once, so 500 whole numbers never give 2575.612000000001.
@@ -23,7 +26,8 @@ public:
 private:
     bool Whole;
     uint64_t N = 0;
-    int64_t Sum = 0;  // whole figures only
+    // Whole figures only; wide, so that no count of days of any figure overflows it.
+    TWideSum Sum = 0;
     double RunningMean = 0;
     double SquaredDeviations = 0;
 };

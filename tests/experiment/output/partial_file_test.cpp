@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 #include "experiment_test_support.h"
@@ -134,16 +135,19 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
     };
     const TEdit edits[] = {
         {"\"seed\": 42", "\"seed\": 43", ": plan.seed is 43 here but 42 in "},
-        {"\"CrossingTime=3,4\"", "\"CrossingTime=3,5\"", ": plan.vary is [\"CrossingTime=3,5\"] here but [\"CrossingTime=3,4\"] in "},
-        {"\"scenario\": \"example.Sim\"", "\"scenario\": \"other.Sim\"", ": plan.scenario is other.Sim here but example.Sim in "},
+        {"\"CrossingTime=3,4\"", "\"CrossingTime=3,5\"",
+         ": plan.vary is [\"CrossingTime=3,5\"] here but [\"CrossingTime=3,4\"] in "},
+        {"\"scenario\": \"example.Sim\"", "\"scenario\": \"other.Sim\"",
+         ": plan.scenario is other.Sim here but example.Sim in "},
         {"\"RoadLength\": 1000", "\"RoadLength\": 1001", ": parameters.RoadLength is 1001 here but 1000 in "},
         {"\"people\": [2, 1, 0", "\"people\": [2, 1, 7", ": demand.people[2] is 7 here but 0 in "},
-        {"\"format_version\": 1", "\"format_version\": 2", ": format_version: this program reads version 1"},
-        {"\"format\": \"halvorne-batch partial\"", "\"format\": \"halvorne-batch summary\"", ": not a halvorne-batch partial result (format)"},
+        {"\"format_version\": 2", "\"format_version\": 3", ": format_version: this program reads versions 1 and 2"},
+        {"\"format\": \"halvorne-batch partial\"", "\"format\": \"halvorne-batch summary\"",
+         ": not a halvorne-batch partial result (format)"},
         {"\"pairs\": {\"first\": 4,", "\"pairs\": {\"first\": 3,", ": pairs: not the pairs of shard 2 of 3 (4 to 8)"},
         {"\"by_hour\": true", "\"by_hour\": 1", ": plan.by_hour: needs true or false"},
         {"\n[1,4,", "\n[1,5,", ":13: days[0]: expected point 1 day 4"},
-        {"\"check\": \"", "\"check\": \"0", ": check: the rows do not match their check value (edited by hand?)"},
+        {"\"check\": \"", "\"check\": \"0", ": check: the file does not match its check value (edited by hand?)"},
     };
     for (const TEdit& e : edits) {
         SCOPED_TRACE(e.From);
@@ -162,7 +166,7 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
         text.insert(value, "1");
         WriteText(p[1], text);
     }
-    EXPECT_EQ(Refusal(p), p[1] + ": check: the rows do not match their check value (edited by hand?)");
+    EXPECT_EQ(Refusal(p), p[1] + ": check: the file does not match its check value (edited by hand?)");
 
     // A whole row taken out, or a file cut short.
     p = fresh();
@@ -189,6 +193,63 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
     EXPECT_EQ(Refusal(p), p[2] + ":4: ends early (truncated?)");
     WriteText(p[2], "not json\n");
     EXPECT_EQ(Refusal(p), p[2] + ":1: not JSON: Invalid value.");
+}
+
+// Files made to harm the merge or to pass a wrong result as one: each is refused with its file,
+// line and key, and nothing of it is summarised.
+TEST(PartialFile, CraftedPartsAreRefused) {
+    const TShardedRun run({{{true, "CrossingTime=3,4"}}, 3, false});
+    TScratchFolder folder;
+    const std::string deep = std::string(150000, '[') + std::string(150000, ']');
+    struct TCraft {
+        const char* Name;
+        std::function<std::string(const std::string&)> Make;  // from the sound text of the only shard
+        std::string Message;                                  // after "FILE"
+    };
+    const auto replaced = [](const std::string& from, const std::string& to) {
+        return [from, to](std::string text) {
+            const size_t at = text.find(from);
+            EXPECT_NE(at, std::string::npos) << from;
+            if (at != std::string::npos) text.replace(at, from.size(), to);
+            return text;
+        };
+    };
+    const TCraft crafts[] = {
+        {"nested 150,000 deep", [&](const std::string&) { return deep; },
+         ":1: nested deeper than the head of a partial file is"},
+        {"nested deep within the head", replaced("\"plan\": {", "\"plan\": " + deep + ", \"x\": {"),
+         ":5: nested deeper than the head of a partial file is"},
+        {"a second shard key", replaced("\"shard\": 1,\n", "\"shard\": 1,\n\"shard\": 2,\n"), ":7: shard: given twice"},
+        {"a key given twice in the plan", replaced("\"seed\": 42,", "\"seed\": 42, \"seed\": 43,"),
+         ":5: plan.seed: given twice"},
+        {"an exponent where a whole number stands", replaced("\"seed\": 42,", "\"seed\": 0e200,"),
+         ": plan.seed: needs a whole number from 0 to 4294967295"},
+        {"a tiny exponent", replaced("\"seed\": 42,", "\"seed\": 0e-220,"),
+         ": plan.seed: needs a whole number from 0 to 4294967295"},
+        {"a negative count", replaced("\n[1,0,", "\n[1,0,-"),
+         ":13: days[0]: value 2 (total_vehicles) is negative, which no count is"},
+        {"the head edited alone", replaced("\"RoadLength\": 1000", "\"RoadLength\": 1001"),
+         ": check: the file does not match its check value (edited by hand?)"},
+    };
+    const std::string sound = run.Part(1, 1);
+    const std::string file = folder.Path("part.json").string();
+    for (const TCraft& c : crafts) {
+        SCOPED_TRACE(c.Name);
+        WriteText(file, c.Make(sound));
+        EXPECT_EQ(Refusal({file}), file + c.Message);
+    }
+    WriteText(file, sound);
+    EXPECT_EQ(Refusal({file}), "(merged)");
+}
+
+// A plan whose text alone passes 64 kB (10,000 values of a scale) still merges.
+TEST(PartialFile, ALongPlanMerges) {
+    const TShardedRun run({{{true, "CarsScale=0:0.9999:0.0001"}}, 1, false});
+    TScratchFolder folder;
+    const std::vector<std::string> parts = run.WriteParts(folder, 2);
+    ASSERT_GT(FileText(parts[0]).find("\"days\""), size_t{1} << 16);
+    const TSweepSummary whole = run.Whole();
+    EXPECT_EQ(Merged(parts), SummaryText(whole) + SummaryJson(whole) + SummaryCsv(whole));
 }
 
 // Shortest notation writes 100000 as 1e+05, which the merge refuses for a figure that must be

@@ -26,6 +26,17 @@ TEST(ExperimentStatistics, WholeNumbersHaveTheirExactMean) {
     EXPECT_EQ(whole.Count(), 500u);
 }
 
+// Whole figures as large as a partial file may hold (18 digits), over more days than 64 bits of
+// their sum can take: the mean is still the exact quotient.
+TEST(ExperimentStatistics, LargeWholeNumbersSumWithoutOverflow) {
+    TFigureAccumulator whole(true);
+    const double big = 999999999999999872.0;  // the largest 18-digit double
+    for (int i = 0; i < 20; ++i) whole.Add(big);
+    EXPECT_EQ(whole.Mean(), big);
+    whole.Add(0);
+    EXPECT_EQ(whole.Mean(), 952380952380952320.0);  // 20 big / 21 as a fraction, to the nearest double
+}
+
 TEST(ExperimentStatistics, StudentQuantilesAndIntervals) {
     EXPECT_NEAR(StudentT975(1), 12.706204736174707, 1e-12);
     EXPECT_NEAR(StudentT975(9), 2.2621571627409915, 1e-9);
