@@ -5,6 +5,8 @@
 
 _halvorne_batch_flags='--by-hour --progress --no-progress --help --version'
 _halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format'
+# The options of "halvorne-batch merge".
+_halvorne_batch_merge_valued='--format --list'
 # The names --set and --vary take, each followed by "=".
 _halvorne_batch_names='RoadLength BusPercent LorryPercent CrossingTime MoveForward MoveVariation Cars People CarsScale PeopleScale'
 
@@ -13,7 +15,7 @@ _halvorne_batch_values() {
     COMPREPLY=()
     case $1 in
         --format) COMPREPLY=($(compgen -W 'text json csv' -- "$2")) ;;
-        --trace | --days | --hourly | --partial)
+        --trace | --days | --hourly | --partial | --list)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$2")) ;;
         --set | --vary)
@@ -41,15 +43,15 @@ _halvorne_batch() {
         _halvorne_batch_values "${COMP_WORDS[COMP_CWORD - 2]}" "$cur"
         return
     fi
-    if [[ " $_halvorne_batch_valued " == *" $prev "* ]]; then
+    if [[ " $_halvorne_batch_valued $_halvorne_batch_merge_valued " == *" $prev "* ]]; then
         _halvorne_batch_values "$prev" "$cur"
         return
     fi
 
-    # "merge" as the first word: its partial files follow, and --format.
+    # "merge" as the first word: its partial files and folders of them follow, and its options.
     if [[ ${COMP_WORDS[1]:-} == merge ]] && ((COMP_CWORD > 1)); then
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '--format' -- "$cur"))
+            COMPREPLY=($(compgen -W "$_halvorne_batch_merge_valued" -- "$cur"))
         else
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.json' -- "$cur"))

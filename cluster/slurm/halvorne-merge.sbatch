@@ -3,7 +3,9 @@
 # Merges the partial files of every shard into the run's summary, once the shards are done.
 # submit.sh sends it with --dependency=afterok on the shard arrays; by hand:
 #   sbatch --dependency=afterok:JOB --export=ALL,HALVORNE_OUT=DIR halvorne-merge.sbatch [FORMAT]
-# It writes DIR/summary.FORMAT (text, json or csv; default text) whole or not at all.
+# It writes DIR/summary.FORMAT (text, json or csv; default text) whole or not at all: a merge
+# that fails leaves the summary as it was and no temporary file. The folder is handed to merge
+# as it is, which reads every part-*.json in it: no command line grows with the shards.
 #SBATCH --job-name=halvorne-merge
 #SBATCH --ntasks=1
 set -euo pipefail
@@ -12,12 +14,8 @@ set -euo pipefail
 format=${1:-text}
 batch=${HALVORNE_BATCH:-halvorne-batch}
 summary="$HALVORNE_OUT/summary.$format"
+temporary="$summary.halvorne-merge-$$.tmp"
+trap 'rm -f "$temporary"' EXIT
 
-shopt -s nullglob
-parts=("$HALVORNE_OUT"/part-*.json)
-if ((${#parts[@]} == 0)); then
-  echo "halvorne-merge: no partial files in $HALVORNE_OUT" >&2
-  exit 2
-fi
-"$batch" merge --format "$format" "${parts[@]}" >"$summary.tmp"
-mv -f "$summary.tmp" "$summary"
+"$batch" merge --format "$format" "$HALVORNE_OUT" >"$temporary"
+mv -f "$temporary" "$summary"

@@ -3,7 +3,7 @@
 # Submits a halvorne-batch run to Slurm as N shards (job arrays) and a merge job that waits
 # for them; prints the merge job's id.
 #
-#   cluster/slurm/submit.sh -n N -o DIR [-f FORMAT] [-b HALVORNE_BATCH] [-- SBATCH_OPTION...] -- ARGS...
+#   cluster/slurm/submit.sh -n N -o DIR [-f FORMAT] [-b HALVORNE_BATCH] [--clear] [-- SBATCH_OPTION...] -- ARGS...
 #
 # ARGS are the halvorne-batch arguments of the unsharded run (options and scenario file); the
 # merged summary in DIR/summary.FORMAT equals that run's, byte for byte. DIR must be reachable
@@ -11,6 +11,9 @@
 # relative names in ARGS keep working), and its path must hold no spaces. An array's task
 # numbers must stay below the cluster's MaxArraySize (scontrol show config): larger N is sent as
 # several arrays of at most MaxArraySize - 1 tasks, each with its offset.
+# DIR keeps a note of the run sent into it (.halvorne-submit): a folder that holds the partial
+# files of another run (another N or other ARGS) is refused, as the merge would mix them, unless
+# --clear is given, which removes its partial files and summaries first.
 set -euo pipefail
 
 usage() {
@@ -23,8 +26,10 @@ out=""
 format=text
 batch=${HALVORNE_BATCH:-halvorne-batch}
 sbatch_options=()
+clear=0
 while (($#)); do
   case "$1" in
+    --clear) clear=1; shift ;;
     -n) shards=${2:-}; shift 2 ;;
     -o) out=${2:-}; shift 2 ;;
     -f) format=${2:-}; shift 2 ;;
@@ -49,6 +54,19 @@ done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
+
+# What this run is, as the note in DIR holds it: N and the arguments, one a line.
+note="$out/.halvorne-submit"
+run=$(printf '%s\n' "$shards" "$@")
+holds_parts() { [[ -n $(find "$out" -maxdepth 1 -name 'part-*.json' -print -quit) ]]; }
+if ((clear)); then
+  find "$out" -maxdepth 1 \( -name 'part-*.json' -o -name 'summary.*' \) -delete
+  rm -f "$note"
+elif holds_parts && [[ ! -f $note || $(cat "$note") != "$run" ]]; then
+  echo "submit.sh: $out holds the partial files of another run; give --clear to remove them, or another folder" >&2
+  exit 2
+fi
+printf '%s\n' "$run" >"$note"
 
 max_array=$(scontrol show config | awk -F= '/^MaxArraySize/ {gsub(/ /, "", $2); print $2}')
 per_array=$(( ${max_array:-1001} - 1 ))

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "batch_options.h"
+#include "merge_inputs.h"
 #include "output/day_tables.h"
 #include "output/partial_file.h"
 #include "output/summary_forms.h"
@@ -421,7 +422,12 @@ private:
     };
 
     bool Merge(const TMergeOptions& merge) {
-        const TExpected<TSweepSummary> merged = MergePartials(merge.PartialFiles);
+        const TExpected<std::vector<std::string>> files = MergeInputs(merge.PartialFiles, merge.Lists);
+        if (!files) {
+            Message(Err, files.Problem().Message);
+            return Stop(2);
+        }
+        const TExpected<TSweepSummary> merged = MergePartials(*files);
         if (!merged) {
             Message(Err, merged.Problem().Message);
             return Stop(2);

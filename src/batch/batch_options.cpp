@@ -74,17 +74,17 @@ TTaken TakeShard(TBatchOptions& o, const std::string& value) {
 }
 
 const TOptionInfo OptionTable[] = {
-    {"--seed", nullptr, "S", TOptionValue::Whole, 0, MaxUint32, false,
+    {"--seed", nullptr, "S", TOptionValue::Whole, 0, MaxUint32, TOptionScope::Run,
      "seed of the first day, {lowest} to {highest} (default: from the clock)",
      StoreNumber<&TBatchOptions::Seed, uint32_t>},
-    {"--replications", nullptr, "N", TOptionValue::Whole, 1, MaxUint32, false,
+    {"--replications", nullptr, "N", TOptionValue::Whole, 1, MaxUint32, TOptionScope::Run,
      "days per point, {lowest} to {highest}; day r (from 0) of every\n"
      "point uses seed S + r modulo 2^32 (default 1)",
      StoreNumber<&TBatchOptions::Replications, uint32_t>},
-    {"--set", nullptr, "NAME=VALUE", TOptionValue::Override, 0, 0, false,
+    {"--set", nullptr, "NAME=VALUE", TOptionValue::Override, 0, 0, TOptionScope::Run,
      "overrides a value of the scenario (repeatable)",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, false, v); }},
-    {"--vary", nullptr, "NAME=LIST", TOptionValue::Override, 0, 0, false,
+    {"--vary", nullptr, "NAME=LIST", TOptionValue::Override, 0, 0, TOptionScope::Run,
      "varies a value: v1,v2,... or FROM:TO:STEP (repeatable; the\n"
      "points are the full product, the first --vary slowest)\n"
      "NAME: RoadLength, BusPercent, LorryPercent, CrossingTime,\n"
@@ -92,38 +92,47 @@ const TOptionInfo OptionTable[] = {
      "grid's column), Cars, People (every hour), CarsScale,\n"
      "PeopleScale (every hour times a factor 0 to 10)",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, true, v); }},
-    {"--by-hour", nullptr, nullptr, TOptionValue::None, 0, 0, false, "the summary gives every hour's figures too",
-     StoreFlag<&TBatchOptions::ByHour, true>},
-    {"--threads", nullptr, "T", TOptionValue::Whole, 1, MaxThreads, false,
+    {"--by-hour", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
+     "the summary gives every hour's figures too", StoreFlag<&TBatchOptions::ByHour, true>},
+    {"--threads", nullptr, "T", TOptionValue::Whole, 1, MaxThreads, TOptionScope::Run,
      "worker threads, {lowest} to {highest} (default: one for each processor\n"
      "the process may use, its CPU affinity)",
      StoreNumber<&TBatchOptions::Threads, unsigned>},
-    {"--trace", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "per-minute record of every day as CSV",
+    {"--trace", nullptr, "FILE", TOptionValue::Output, 0, 0, TOptionScope::Run, "per-minute record of every day as CSV",
      StoreText<&TBatchOptions::TraceFile>},
-    {"--days", nullptr, "FILE", TOptionValue::Output, 0, 0, false, "one CSV row per day", StoreText<&TBatchOptions::DaysFile>},
-    {"--hourly", nullptr, "FILE", TOptionValue::Output, 0, 0, false,
+    {"--days", nullptr, "FILE", TOptionValue::Output, 0, 0, TOptionScope::Run, "one CSV row per day",
+     StoreText<&TBatchOptions::DaysFile>},
+    {"--hourly", nullptr, "FILE", TOptionValue::Output, 0, 0, TOptionScope::Run,
      "one CSV row per day and hour\n"
      "(\"-\" for one of these three writes it to standard output,\n"
      "and the summary goes to standard error)",
      StoreText<&TBatchOptions::HoursFile>},
-    {"--shard", nullptr, "K/N", TOptionValue::Shard, 0, 0, false, "runs part K of N of the (point, day) pairs",
+    {"--shard", nullptr, "K/N", TOptionValue::Shard, 0, 0, TOptionScope::Run,
+     "runs part K of N of the (point, day) pairs",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeShard(o, v); }},
-    {"--partial", nullptr, "FILE", TOptionValue::File, 0, 0, false, "writes what merge needs of this run",
+    {"--partial", nullptr, "FILE", TOptionValue::File, 0, 0, TOptionScope::Run, "writes what merge needs of this run",
      StoreText<&TBatchOptions::PartialFile>},
-    {"--format", nullptr, "F", TOptionValue::Format, 0, 0, true, "summary as text (default), json or csv",
+    {"--format", nullptr, "F", TOptionValue::Format, 0, 0, TOptionScope::Both, "summary as text (default), json or csv",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeFormat(o.Format, v); }},
-    {"--progress", nullptr, nullptr, TOptionValue::None, 0, 0, false, "progress bar on standard error",
+    {"--progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run, "progress bar on standard error",
      StoreFlag<&TBatchOptions::Progress, TProgressMode::On>},
-    {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, false,
+    {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
      "no progress bar (default: a bar only when standard error is a terminal)",
      StoreFlag<&TBatchOptions::Progress, TProgressMode::Off>},
-    {"--help", "-h", nullptr, TOptionValue::None, 0, 0, true, "this text", nullptr},
-    {"--version", nullptr, nullptr, TOptionValue::None, 0, 0, true, "the program's version", nullptr},
+    {"--list", nullptr, "FILE", TOptionValue::Output, 0, 0, TOptionScope::Merge,
+     "merge: the partial files named in FILE, one a line\n"
+     "(\"-\": standard input); a FOLDER among the partial\n"
+     "files stands for every part-*.json in it",
+     nullptr},
+    {"--help", "-h", nullptr, TOptionValue::None, 0, 0, TOptionScope::Both, "this text", nullptr},
+    {"--version", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Both, "the program's version", nullptr},
 };
 
 const TOptionInfo* FindOption(std::string_view name, bool merge) {
     for (const TOptionInfo& o : OptionTable)
-        if ((name == o.Name || (o.Alias && name == o.Alias)) && (o.Merge || !merge)) return &o;
+        if ((name == o.Name || (o.Alias && name == o.Alias)) &&
+            (o.Scope == TOptionScope::Both || (o.Scope == TOptionScope::Merge) == merge))
+            return &o;
     return nullptr;
 }
 
@@ -192,9 +201,15 @@ TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& 
         const std::string name = at->Option->Name;
         if (name == "--help") return TCommandLine{TInfoRequest::Help};
         if (name == "--version") return TCommandLine{TInfoRequest::Version};
+        uint64_t number = 0;
+        if (const auto problem = ValueProblem(*at->Option, at->Value, number)) return *problem;
+        if (name == "--list") {
+            merge.Lists.push_back(at->Value);
+            continue;
+        }
         if (const TTaken taken = TakeFormat(merge.Format, at->Value); !taken) return taken.Problem();
     }
-    if (merge.PartialFiles.empty()) return TUsageError{"merge: no partial files given"};
+    if (merge.PartialFiles.empty() && merge.Lists.empty()) return TUsageError{"merge: no partial files given"};
     return TCommandLine{std::move(merge)};
 }
 
@@ -218,7 +233,7 @@ std::string BatchUsage() {
         }
     }
     return "Usage: halvorne-batch [options] SCENARIO.Sim\n"
-           "       halvorne-batch merge [--format F] PARTIAL...\n"
+           "       halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...\n"
            "Runs simulated days of a scenario without windows and summarises them; sweeps\n"
            "values across points, and runs or merges the shards of a large run.\n"
            "\n" +

@@ -38,10 +38,11 @@ struct TBatchOptions {
     TProgressMode Progress = TProgressMode::Auto;
 };
 
-// `halvorne-batch merge [--format F] PARTIAL...`
+// `halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...`
 struct TMergeOptions {
     TSummaryFormat Format = TSummaryFormat::Text;
-    std::vector<std::string> PartialFiles;
+    std::vector<std::string> PartialFiles;  // partial files and folders of them, as given
+    std::vector<std::string> Lists;         // files that name partial files, one a line
 };
 
 struct TUsageError {
@@ -65,6 +66,9 @@ enum class TOptionValue {
     Format,    // text, json or csv
 };
 
+// Where an option may stand: in a run, after merge, or in both.
+enum class TOptionScope { Run, Merge, Both };
+
 struct TOptionInfo {
     const char* Name;         // "--seed"
     const char* Alias;        // another spelling ("-h"), or nullptr
@@ -72,7 +76,7 @@ struct TOptionInfo {
     TOptionValue Value;
     uint64_t Lowest;  // for a whole number
     uint64_t Highest;
-    bool Merge;  // also an option of merge
+    TOptionScope Scope;
     // Its lines in the usage text, "\n" between them; {lowest} and {highest} stand for the limits.
     const char* Help;
     // Stores the value (`number` for a whole number, checked against the limits); a problem

@@ -55,7 +55,7 @@ TEST(BatchMerge, OnlyRegularFilesOrStandardInputAreRead) {
     } refused[] = {
         {fifo, fifo + ": '" + fifo + "' is not a regular file."},
         {"/dev/zero", "/dev/zero: '/dev/zero' is not a regular file."},
-        {dir, dir + ": '" + dir + "' is a folder."},
+        {dir, dir + ": no partial file (part-*.json) in the folder"},
     };
     for (const auto& r : refused) {
         const TRunResult merged = RunBatchExecutable({"merge", r.Name});
@@ -72,7 +72,38 @@ TEST(BatchMerge, OnlyRegularFilesOrStandardInputAreRead) {
         EXPECT_EQ(piped.Status, 0) << piped.Err;
         EXPECT_EQ(piped.Out, files.Out);
     }
-    const TRunResult twice = RunBatchExecutable({"merge", "-", "-"}, "cat " + ShellWord(part2));
-    EXPECT_EQ(twice.Status, 2);
-    EXPECT_EQ(twice.Err, "halvorne-batch: -: shard 2 of 2 is given twice (also -)\n");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"merge", "-", "-"}, std::vector<std::string>{"merge", "--list", "-", "-"}}) {
+        const TRunResult twice = RunBatchExecutable(args, "cat " + ShellWord(part2));
+        EXPECT_EQ(twice.Status, 2);
+        EXPECT_EQ(twice.Err, "halvorne-batch: -: standard input is read once, and is given twice\n");
+    }
+}
+
+// 100,000 shards are too many names for a command line: a folder stands for every part-*.json
+// in it, and --list names the parts one a line, from a file or standard input.
+TEST(BatchMerge, AFolderOrAListNamesTheParts) {
+    TTempFolder folder;
+    const std::string part1 = (VersionOne / "part-1.json").string();
+    const std::string part2 = (VersionOne / "part-2.json").string();
+    const TRunResult files = RunBatchExecutable({"merge", part2, part1});
+    ASSERT_EQ(files.Status, 0) << files.Err;
+    const TRunResult inFolder = RunBatchExecutable({"merge", VersionOne.string()});
+    EXPECT_EQ(inFolder.Status, 0) << inFolder.Err;
+    EXPECT_EQ(inFolder.Out, files.Out);
+
+    const std::string list = folder.Path("parts.txt").string();
+    std::FILE* f = std::fopen(list.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%s\r\n\n%s\n", part2.c_str(), part1.c_str());  // blank lines and CR LF are let be
+    std::fclose(f);
+    const TRunResult listed = RunBatchExecutable({"merge", "--list", list});
+    EXPECT_EQ(listed.Status, 0) << listed.Err;
+    EXPECT_EQ(listed.Out, files.Out);
+    const TRunResult piped = RunBatchExecutable({"merge", part1, "--list=-"}, "echo " + ShellWord(part2));
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(piped.Out, files.Out);
+    const TRunResult missing = RunBatchExecutable({"merge", "--list", folder.Path("none.txt").string()});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_EQ(missing.Err, "halvorne-batch: " + folder.Path("none.txt").string() + ": File not found\n");
 }

@@ -32,3 +32,25 @@ if ! cmp out/summary.json whole.json; then
   exit 1
 fi
 echo "4 shards and the merge job on Slurm give the unsharded summary byte for byte"
+
+# The folder holds this run's parts now: another run is refused, before anything is sent.
+if other=$("$source_folder/cluster/slurm/submit.sh" -n 3 -o "$work/out" -f json -b "$batch" -- "${args[@]}" 2>&1); then
+  echo "a second run into a folder with the parts of another was sent" >&2
+  exit 1
+fi
+[[ $other == *"holds the partial files of another run; give --clear"* ]] || { echo "refused with: $other" >&2; exit 1; }
+# A failed merge leaves the summary as it was and no temporary file.
+cp out/summary.json summary.before
+echo '{' >out/part-9.json
+if HALVORNE_OUT="$work/out" HALVORNE_BATCH="$batch" bash "$source_folder/cluster/slurm/halvorne-merge.sbatch" json 2>merge.err; then
+  echo "a merge of a damaged part succeeded" >&2
+  exit 1
+fi
+cmp out/summary.json summary.before || { echo "a failed merge changed the summary" >&2; exit 1; }
+if compgen -G 'out/*.tmp' >/dev/null; then echo "a failed merge left a temporary file" >&2; exit 1; fi
+# --clear removes the old parts, and the run goes.
+merge_job=$("$source_folder/cluster/slurm/submit.sh" --clear -n 3 -o "$work/out" -f json -b "$batch" -- "${args[@]}")
+slurm_wait_job "$merge_job" 90
+[[ ! -f out/part-4.json && ! -f out/part-9.json ]] || { echo "--clear left old parts" >&2; exit 1; }
+cmp out/summary.json whole.json || { echo "the summary after --clear differs from the unsharded run" >&2; exit 1; }
+echo "a folder with the parts of another run is refused, --clear empties it, and a failed merge leaves no temporary"

@@ -41,9 +41,18 @@ complete_words() {
     return 0
 }
 offered=$(complete_words --)
+offered_in_merge=$(complete_words merge --)
+# An option of merge alone says so first in its help line ("  --list FILE   merge: ...").
+mapfile -t merge_only < <(grep -oE -- '^ +--[a-z-]+ [A-Z]+ +merge:' <<< "$help" | awk '{print $1}')
 for option in "${options[@]}"; do
     [[ $option == -h ]] && continue
-    [[ " $offered " == *" $option "* ]] || fail "the completion does not offer $option (offers: $offered)"
+    if [[ " ${merge_only[*]} " == *" $option "* ]]; then
+        [[ " $offered_in_merge " == *" $option "* ]] ||
+            fail "the completion does not offer $option after merge (offers: $offered_in_merge)"
+        [[ " $offered " != *" $option "* ]] || fail "the completion offers $option, an option of merge alone, to a run"
+    else
+        [[ " $offered " == *" $option "* ]] || fail "the completion does not offer $option (offers: $offered)"
+    fi
 done
 expect() {
     local want=$1
