@@ -32,7 +32,16 @@ void LoadScenario(TWorkFile& file, const std::string& fileName, TSimParams& para
     for (const TScenarioField& field : ScenarioFields) {
         const std::string text = file.ReadLine();
         const auto value = IntegerTextValue(text);
-        if (!value) throw NotValidIntegerError(text, file.LastReadLine());
+        if (!value) {
+            // The mark is invisible in the message: say it is there.
+            constexpr std::string_view mark = "\xEF\xBB\xBF";
+            if (std::string_view(text).starts_with(mark))
+                throw TFileError(std::string(NotValidIntegerError(text.substr(mark.size())).Message()) +
+                                     ": the line begins with a UTF-8 byte-order mark; save the file as plain text "
+                                     "without one",
+                                 file.LastReadLine());
+            throw NotValidIntegerError(text, file.LastReadLine());
+        }
         params.*field.Member = *value;
         noteLine(ParameterValueIndex(field));
         if (parameterLineRead) parameterLineRead(field, text);

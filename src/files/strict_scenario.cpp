@@ -28,7 +28,7 @@ std::string Shown(std::string_view line) {
 
 }  // namespace
 
-TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule) {
+TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule, bool cut) {
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return TProblem{"the file begins with a UTF-8 byte-order mark; save it as plain text without one", 1};
 
@@ -45,7 +45,8 @@ TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, T
             return TProblem{"more than the " + std::to_string(ScenarioValueCount) + " lines of a scenario file",
                             number};
         if (line.size() > ScenarioLineLength)
-            return TProblem{"a line of " + std::to_string(line.size()) + " characters; a value has at most " +
+            return TProblem{"a line of " + std::string(cut && end == std::string_view::npos ? "more than " : "") +
+                                std::to_string(line.size()) + " characters; a value has at most " +
                                 std::to_string(ScenarioLineLength),
                             number};
         const std::optional<int32_t> value = IntegerTextValue(line);

@@ -16,4 +16,6 @@ inline constexpr size_t ScenarioLineLength = 32;
 // then People of each hour). A value is what the program's reader gives for the same line.
 // On a problem nothing is stored and the first one is given, with the line it concerns (0 for
 // the file as a whole).
-TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule);
+// `cut` says that `bytes` are only the start of a longer file.
+TExpected<void> ReadStrictScenario(std::string_view bytes, TSimParams& params, TDaySchedule& schedule,
+                                   bool cut = false);

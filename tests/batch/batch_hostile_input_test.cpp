@@ -91,7 +91,8 @@ TEST(BatchHostileInput, EndlessLinesStopWithTheDocumentedStatus) {
     for (const char* feed : {"tr '\\0' 0 </dev/zero", "cat /dev/zero"}) {
         const TRunResult r = RunBatchExecutable({"--seed", "1", "-"}, feed);
         EXPECT_EQ(r.Status, 2) << feed;
-        EXPECT_EQ(r.Err, "halvorne-batch: -:1: a line of 1048576 characters; a value has at most 32\n") << feed;
+        EXPECT_EQ(r.Err, "halvorne-batch: -:1: a line of more than 1048576 characters; a value has at most 32\n")
+            << feed;
     }
     TTempFolder folder;
     const std::string file = folder.Path("long.Sim").string();
@@ -100,7 +101,8 @@ TEST(BatchHostileInput, EndlessLinesStopWithTheDocumentedStatus) {
     WriteScenario(file, lines);
     const TRunResult longLine = RunBatchExecutable({"--seed", "1", file});
     EXPECT_EQ(longLine.Status, 2);
-    EXPECT_EQ(longLine.Err.rfind("halvorne-batch: " + file + ":7: a line of ", 0), 0u) << longLine.Err;
+    // The line is cut where the read stops: it is longer than what was read of it.
+    EXPECT_EQ(longLine.Err.rfind("halvorne-batch: " + file + ":7: a line of more than ", 0), 0u) << longLine.Err;
 }
 
 TEST(BatchHostileInput, MessagesShowOutsideBytesAsEscapesAndWhole) {

@@ -225,40 +225,94 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TLoadCase{"OnlySixLines", SixLines, {10, 20, 80, 10, 1000, 3}, AllZero(), nullptr, 0, 6},
         TLoadCase{"BlankLinesAmongDemand", WithBlankLines(), {}, ExampleDemandChanges(), nullptr, 0, 6},
-        TLoadCase{"SignAndHex", With(With(With(ExampleLines(), 0, "+10"), 4, "$3E8"), 6, "0x0C"), {},
-                  ExampleDemandChanges(), nullptr, 0, 6},
-        TLoadCase{"SecondWordOnDemandLineIgnored", With(ExampleLines(), 6, "12 34"), {}, ExampleDemandChanges(),
-                  nullptr, 0, 6},
-        TLoadCase{"LeadingBlankOnParameterLine", With(SixLines, 1, " 10"), {10, 10, 80, 10, 1000, 3}, AllZero(),
-                  nullptr, 0, 6},
-        TLoadCase{"OutOfRangeKeptAsRead", With(With(ExampleLines(), 0, "150"), 6, "5000"), {150, 10, 80, 10, 1000, 3},
+        TLoadCase{"SignAndHex",
+                  With(With(With(ExampleLines(), 0, "+10"), 4, "$3E8"), 6, "0x0C"),
+                  {},
+                  ExampleDemandChanges(),
+                  nullptr,
+                  0,
+                  6},
+        TLoadCase{"SecondWordOnDemandLineIgnored",
+                  With(ExampleLines(), 6, "12 34"),
+                  {},
+                  ExampleDemandChanges(),
+                  nullptr,
+                  0,
+                  6},
+        TLoadCase{"LeadingBlankOnParameterLine",
+                  With(SixLines, 1, " 10"),
+                  {10, 10, 80, 10, 1000, 3},
+                  AllZero(),
+                  nullptr,
+                  0,
+                  6},
+        TLoadCase{"OutOfRangeKeptAsRead",
+                  With(With(ExampleLines(), 0, "150"), 6, "5000"),
+                  {150, 10, 80, 10, 1000, 3},
                   [] {
                       auto demand = ExampleDemandChanges();
                       demand[0].second.Cars = 5000;
                       return demand;
                   }(),
-                  nullptr, 0, 6},
-        TLoadCase{"LinesAfterTheLastIgnored", [] {
+                  nullptr,
+                  0,
+                  6},
+        TLoadCase{"LinesAfterTheLastIgnored",
+                  [] {
                       auto lines = ExampleLines();
                       lines.insert(lines.end(), {"garbage", "7"});
                       return lines;
                   }(),
-                  {}, ExampleDemandChanges(), nullptr, 0, 6},
-        TLoadCase{"TrailingBlankOnParameterLine", With(SixLines, 3, "10 "), {10, 20, 80, -4, -5, -6}, {},
-                  "'10 ' is not a valid integer value", 4, 3},
-        TLoadCase{"RealOnFirstLine", With(SixLines, 0, "12.5"), MarkedParams(), {},
-                  "'12.5' is not a valid integer value", 1, 0},
-        TLoadCase{"EmptyParameterLine", With(SixLines, 5, ""), {10, 20, 80, 10, 1000, -6}, {},
-                  "'' is not a valid integer value", 6, 5},
-        TLoadCase{"MissingParameterLines", {"1", "2"}, {1, 2, -3, -4, -5, -6}, {},
-                  "'' is not a valid integer value", 3, 2},
-        TLoadCase{"BadDemandWord", With(ExampleLines(), 6 + 2 * 3 + 1, "4x"), {}, [] {
+                  {},
+                  ExampleDemandChanges(),
+                  nullptr,
+                  0,
+                  6},
+        TLoadCase{"TrailingBlankOnParameterLine",
+                  With(SixLines, 3, "10 "),
+                  {10, 20, 80, -4, -5, -6},
+                  {},
+                  "'10 ' is not a valid integer value",
+                  4,
+                  3},
+        TLoadCase{"ByteOrderMarkNamed",
+                  With(SixLines, 0,
+                       "\xEF\xBB\xBF"
+                       "10"),
+                  MarkedParams(),
+                  {},
+                  "'10' is not a valid integer value: the line begins with a UTF-8 byte-order mark; save the "
+                  "file as plain text without one",
+                  1,
+                  0},
+        TLoadCase{"RealOnFirstLine",
+                  With(SixLines, 0, "12.5"),
+                  MarkedParams(),
+                  {},
+                  "'12.5' is not a valid integer value",
+                  1,
+                  0},
+        TLoadCase{"EmptyParameterLine",
+                  With(SixLines, 5, ""),
+                  {10, 20, 80, 10, 1000, -6},
+                  {},
+                  "'' is not a valid integer value",
+                  6,
+                  5},
+        TLoadCase{
+            "MissingParameterLines", {"1", "2"}, {1, 2, -3, -4, -5, -6}, {}, "'' is not a valid integer value", 3, 2},
+        TLoadCase{"BadDemandWord",
+                  With(ExampleLines(), 6 + 2 * 3 + 1, "4x"),
+                  {},
+                  [] {
                       // Hours 0..2 and Cars of hour 3 stored; People of hour 3 keeps its old value.
                       auto demand = ExampleDemandChanges(4);
                       demand[3].second.People = MarkedSchedule()[3].People;
                       return demand;
                   }(),
-                  "Invalid numeric input", 14, 6}),
+                  "Invalid numeric input",
+                  14,
+                  6}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // What a hostile file can put into a message: the whole line, a NUL byte and what

@@ -246,8 +246,10 @@ private slots:
             << "RoadLength" << "100,6000" << "1"
             << "--vary RoadLength=100: RoadLength is 100, outside the allowed range 500 to 5000\n"
                "--vary RoadLength=6000: RoadLength is 6000, outside the allowed range 500 to 5000";
-        QTest::newRow("not a number") << "MoveForward" << "60,6o" << "1"
-                                      << "--vary MoveForward=6o: MoveForward needs a whole number, not '6o'";
+        QTest::newRow("not a number") << "MoveForward"
+                                      << "60,6o"
+                                      << "1"
+                                      << "--vary MoveForward=60,6o: MoveForward needs a whole number, not '6o'";
         QTest::newRow("step 0") << "MoveVariation" << "2:20:0" << "1"
                                 << "--vary MoveVariation=2:20:0: STEP must be greater than 0";
         QTest::newRow("percentages over 100")

@@ -90,11 +90,12 @@ TOverrideValue AtDecimals(const TOverrideValue& v, int decimals) {
     return out;
 }
 
-std::string NumberWanted(const TOverrideName& name, bool varied, std::string_view text) {
+// The message for `text`, one value of `valueText` (all the user wrote after the "="), quoted whole.
+std::string NumberWanted(const TOverrideName& name, bool varied, std::string_view valueText, std::string_view text) {
     const std::string what = name.IsScale() ? " needs a decimal factor from 0 to " + std::to_string(MaxFactor) +
                                                   " with at most " + std::to_string(MaxFactorDecimals) + " decimals"
                                             : " needs a whole number";
-    return OptionName(varied) + " " + name.Canonical + "=" + std::string(text) + ": " + name.Canonical + what +
+    return OptionName(varied) + " " + name.Canonical + "=" + std::string(valueText) + ": " + name.Canonical + what +
            ", not '" + std::string(text) + "'";
 }
 
@@ -192,7 +193,7 @@ TExpected<TOverride> ParseOverride(bool varied, std::string_view argument) {
     const bool decimal = name->IsScale();
     const auto number = [&](std::string_view text) -> TExpected<TOverrideValue> {
         if (auto v = ReadNumber(text, decimal)) return *v;
-        return TProblem{NumberWanted(*name, varied, text)};
+        return TProblem{NumberWanted(*name, varied, valueText, text)};
     };
 
     if (!varied) {

@@ -88,7 +88,9 @@ TEST(OverrideNames, ValuesListsAndRanges) {
         {"CrossingTime=3:10:0", "--vary CrossingTime=3:10:0: STEP must be greater than 0"},
         {"CrossingTime=3:10:-1", "--vary CrossingTime=3:10:-1: STEP must be greater than 0"},
         {"CrossingTime=10:3:1", "--vary CrossingTime=10:3:1: FROM is greater than TO"},
-        {"CrossingTime=a:3:1", "--vary CrossingTime=a: CrossingTime needs a whole number, not 'a'"},
+        {"CrossingTime=a:3:1", "--vary CrossingTime=a:3:1: CrossingTime needs a whole number, not 'a'"},
+        {"CrossingTime=3:10:0.5", "--vary CrossingTime=3:10:0.5: CrossingTime needs a whole number, not '0.5'"},
+        {"CrossingTime=3,x,5", "--vary CrossingTime=3,x,5: CrossingTime needs a whole number, not 'x'"},
         {"RoadLength=0:100000:1", "--vary RoadLength=0:100000:1: 100001 values, more than 100000"},
     };
     for (const auto& [argument, message] : listRefusals) EXPECT_EQ(Refusal(true, argument), message);
