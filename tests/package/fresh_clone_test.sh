@@ -50,14 +50,21 @@ for command in "${run_command[*]}" "${install_command[*]}" "${package_command[*]
     grep -qF -- "$command" "$source/README.md" || fail "the README does not show: $command"
 done
 
-git clone --quiet "$source" "$clone"
-changes=$(mktemp)
-trap 'rm -f "$changes"' EXIT
-git -C "$source" diff --binary HEAD > "$changes"
-[[ ! -s $changes ]] || git -C "$clone" apply --binary "$changes"
-(cd "$source" && git ls-files -z --others --exclude-standard | xargs -0 -r cp --parents -t "$clone" --)
+if git -C "$source" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+    git clone --quiet "$source" "$clone"
+    changes=$(mktemp)
+    trap 'rm -f "$changes"' EXIT
+    git -C "$source" diff --binary HEAD > "$changes"
+    [[ ! -s $changes ]] || git -C "$clone" apply --binary "$changes"
+    (cd "$source" && git ls-files -z --others --exclude-standard | xargs -0 -r cp -a --parents -t "$clone" --)
+    echo "fresh clone: $clone ($(git -C "$clone" log -1 --format=%h)$([[ -s $changes ]] && echo ", with the working tree's changes"))"
+else
+    # Sources without git (an unpacked archive): a copy without the build folders.
+    mkdir -p "$clone"
+    tar -C "$source" --exclude='./build*' --exclude=./CarData.Ini -cf - . | tar -C "$clone" -xf -
+    echo "fresh copy: $clone"
+fi
 cd "$clone"
-echo "fresh clone: $clone ($(git log -1 --format=%h)$([[ -s $changes ]] && echo ' with the working tree'"'"'s changes'))"
 
 # run.sh replaces itself with the program once the build is done; the program writes its settings
 # file CarData.Ini into the current folder as it makes its main window, and is then ended.

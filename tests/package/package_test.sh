@@ -65,7 +65,7 @@ bash "$here/own_paths.sh" "$root" "${texts[@]/#/$root/usr/}" || fail "an install
 bash "$here/own_paths.sh" "$root" "$root/usr/share/man/man1/halvorne-batch.1.gz" |
     grep -qx '  /usr/share/halvorne/examples/example.Sim (halvorne-batch.1.gz)' ||
     fail "the manual page of halvorne-batch does not name the installed example"
-grep -qx 'Exec=/usr/bin/halvorne' "$root/usr/share/applications/halvorne.desktop" ||
+grep -qE '^Exec=/usr/bin/halvorne( |$)' "$root/usr/share/applications/halvorne.desktop" ||
     fail "the desktop entry does not start /usr/bin/halvorne"
 # The check itself: the configured prefix's example, which the package does not hold.
 echo "see /usr/local/share/halvorne/examples/example.Sim." > "$work/wrong-prefix.txt"
@@ -117,7 +117,7 @@ $(diff <(echo "$packaged") <(echo "$installed") || true)"
 echo "paths the texts installed under $prefix name:"
 bash "$here/own_paths.sh" "$work/dest" "${texts[@]/#/$work/dest$prefix/}" ||
     fail "a text installed under $prefix names a file it lacks"
-grep -qx "Exec=$prefix/bin/halvorne" "$work/dest$prefix/share/applications/halvorne.desktop" ||
+grep -qE "^Exec=$prefix/bin/halvorne( |\$)" "$work/dest$prefix/share/applications/halvorne.desktop" ||
     fail "the desktop entry installed under $prefix does not start $prefix/bin/halvorne"
 
 if ((failed)); then exit 1; fi
