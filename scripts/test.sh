@@ -4,8 +4,9 @@
 # its preset (CMakePresets.json), with warnings as errors:
 #   normal      every test and benchmark build (build/)
 #   clang-tidy  the checks of .clang-tidy on src/, through the normal build's compile database
-#   release     from a fresh clone, as a new user: run.sh (the Release build of the two programs),
-#               the README's install and package commands, then the package test there
+#   release     in a fresh clone in a temporary folder, as a new user: run.sh (the Release build
+#               of the two programs, build-release/ there), the README's install and package
+#               commands and its batch example, then the package test in that build
 #   sanitizers  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #   fuzz        each libFuzzer target for FUZZ_SECONDS seconds, default 30 (build-fuzz/)
 # A failing stage does not stop the later ones. JOBS=N limits the parallel jobs (default: every
