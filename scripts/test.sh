@@ -4,7 +4,9 @@
 # its preset (CMakePresets.json), with warnings as errors:
 #   normal      every test and benchmark build (build/)
 #   clang-tidy  the checks of .clang-tidy on src/, through the normal build's compile database
-#   release     the Release build of the two programs, its files and the Debian package (build-release/)
+#   release     in a fresh clone in a temporary folder, as a new user: run.sh (the Release build
+#               of the two programs, build-release/ there), the README's install and package
+#               commands and its batch example, then the package test in that build
 #   sanitizers  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #   fuzz        each libFuzzer target for FUZZ_SECONDS seconds, default 30 (build-fuzz/)
 # A failing stage does not stop the later ones. JOBS=N limits the parallel jobs (default: every
@@ -71,7 +73,27 @@ stage_clang_tidy() {
     fi
 }
 
-stage_release() { build_preset release && test_preset release; }
+# A fresh clone of the repository, with the working tree's changes, in a temporary folder that is
+# kept when something fails there; its build-release/ is run.sh's, where the package test runs.
+stage_release() {
+    local clone before=$failed
+    clone=$(mktemp -d)/halvorne
+    if CMAKE_BUILD_PARALLEL_LEVEL=$jobs bash tests/package/fresh_clone_test.sh "$PWD" "$clone"; then
+        passed=$((passed + 1))
+    else
+        echo "!! release: the fresh clone's steps failed"
+        failed=$((failed + 1))
+    fi
+    if [[ -x $clone/build-release/src/app/halvorne ]]; then
+        (cd "$clone" && ctest --preset release -j "$jobs") 2>&1 | tee "$log"
+        count_ctest release
+    fi
+    if ((failed == before)); then
+        rm -rf "$(dirname "$clone")"
+    else
+        echo "!! release: the clone is kept in $clone"
+    fi
+}
 
 stage_sanitizers() { build_preset sanitizers && test_preset sanitizers; }
 

@@ -274,7 +274,10 @@ void TWorkFile::OpenWrite(const std::string& path) {
     if (exists) {
         // Keep the replaced file's permissions and, where allowed, its owner.
         (void)::fchmod(fd, info.st_mode & 07777);
-        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) (void)::fchown(fd, info.st_uid, info.st_gid);
+        // Only root may give a file to another owner; anyone else's replacement stays theirs.
+        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
+            [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
+        }
     }
     Fd = fd;
     Path = path;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the Debian package of a Release build with cpack, checks its control fields and its
-# files, runs lintian on it, unpacks it in a temporary root and runs the installed programs.
+# files, runs lintian on it, unpacks it in a temporary root and runs the installed programs; then
+# installs the build under another prefix and checks that its texts name that prefix's files.
 set -euo pipefail
 build=$1 source=$2 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -35,6 +37,7 @@ expected="./usr/bin/halvorne
 ./usr/bin/halvorne-batch
 ./usr/share/applications/halvorne.desktop
 ./usr/share/bash-completion/completions/halvorne-batch
+./usr/share/doc/halvorne/README.md.gz
 ./usr/share/doc/halvorne/changelog.gz
 ./usr/share/doc/halvorne/copyright
 ./usr/share/halvorne/examples/example.Sim
@@ -48,6 +51,27 @@ files=$(cd "$root" && find . -type f -o -type l | LC_ALL=C sort)
 $(diff <(echo "$expected") <(echo "$files") || true)"
 cmp -s "$root/usr/share/halvorne/examples/example.Sim" "$source/examples/example.Sim" ||
     fail "the installed example differs from examples/example.Sim"
+cmp -s <(zcat "$root/usr/share/doc/halvorne/README.md.gz") "$source/README.md" ||
+    fail "the installed README differs from README.md"
+
+# The texts that name installed files name the package's: the manual pages (as man shows them),
+# the desktop entry, the metainfo and the completion.
+# (Each under the prefix.)
+texts=(share/man/man1/halvorne.1.gz share/man/man1/halvorne-batch.1.gz
+       share/applications/halvorne.desktop share/metainfo/org.halvorne.simulation.metainfo.xml
+       share/bash-completion/completions/halvorne-batch)
+echo "paths the installed texts name:"
+bash "$here/own_paths.sh" "$root" "${texts[@]/#/$root/usr/}" || fail "an installed text names a file the package lacks"
+bash "$here/own_paths.sh" "$root" "$root/usr/share/man/man1/halvorne-batch.1.gz" |
+    grep -qx '  /usr/share/halvorne/examples/example.Sim (halvorne-batch.1.gz)' ||
+    fail "the manual page of halvorne-batch does not name the installed example"
+grep -qE '^Exec=/usr/bin/halvorne( |$)' "$root/usr/share/applications/halvorne.desktop" ||
+    fail "the desktop entry does not start /usr/bin/halvorne"
+# The check itself: the configured prefix's example, which the package does not hold.
+echo "see /usr/local/share/halvorne/examples/example.Sim." > "$work/wrong-prefix.txt"
+if bash "$here/own_paths.sh" "$root" "$work/wrong-prefix.txt" > /dev/null; then
+    fail "own_paths.sh takes a path the package does not hold"
+fi
 
 # The installed files pass their validators.
 desktop-file-validate "$root/usr/share/applications/halvorne.desktop" || fail "desktop-file-validate"
@@ -70,13 +94,31 @@ installed_out=$(cd "$root/usr/share/halvorne/examples" && "$batch" "${args[@]}")
 built_out=$(cd "$source/examples" && "$build/src/batch/halvorne-batch" "${args[@]}")
 [[ -n $installed_out && $installed_out == "$built_out" ]] || fail "the installed halvorne-batch gives other figures"
 
-# lintian: nothing of error severity; the rest is shown.
-lintian --fail-on error --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || {
+# lintian: nothing of error severity and, down to its information level, no hardening tag
+# (PIE, -z relro, -z now, _FORTIFY_SOURCE, the stack protector); the rest is shown.
+lintian --fail-on error --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || {
     cat "$work/lintian.log"
     fail "lintian reports errors"
 }
 echo "lintian: $(grep -c '^[EWIP]:' "$work/lintian.log" || true) tags"
 cat "$work/lintian.log"
+! grep -E '^[EWIP]: [^ ]+ hardening-' "$work/lintian.log" || fail "lintian finds hardening missing"
+
+# cmake --install under another prefix: the same files, and the texts name that prefix's.
+prefix=/opt/halvorne-test
+DESTDIR=$work/dest cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 || {
+    cat "$work/install.log"
+    fail "cmake --install --prefix $prefix failed"
+}
+installed=$(cd "$work/dest$prefix" && find . -type f -o -type l | LC_ALL=C sort)
+packaged=$(sed 's|^\./usr/|./|' <<< "$expected")
+[[ $installed == "$packaged" ]] || fail "cmake --install gives other files than the package:
+$(diff <(echo "$packaged") <(echo "$installed") || true)"
+echo "paths the texts installed under $prefix name:"
+bash "$here/own_paths.sh" "$work/dest" "${texts[@]/#/$work/dest$prefix/}" ||
+    fail "a text installed under $prefix names a file it lacks"
+grep -qE "^Exec=$prefix/bin/halvorne( |\$)" "$work/dest$prefix/share/applications/halvorne.desktop" ||
+    fail "the desktop entry installed under $prefix does not start $prefix/bin/halvorne"
 
 if ((failed)); then exit 1; fi
 echo "package: ok"
