@@ -174,14 +174,17 @@ struct THeadValue {
     bool Flag = false;
     std::string Text;
     std::vector<THeadValue> Items;
-    std::vector<std::pair<std::string, THeadValue>> Members;
+    std::vector<std::string> Keys;  // of an object, in order; Members[i] stands under Keys[i]
+    std::vector<THeadValue> Members;
 
-    const THeadValue* Find(std::string_view name) const {
-        for (const auto& [key, value] : Members)
-            if (key == name) return &value;
-        return nullptr;
-    }
+    const THeadValue* Find(std::string_view name) const;
 };
+
+const THeadValue* THeadValue::Find(std::string_view name) const {
+    for (size_t i = 0; i < Keys.size(); ++i)
+        if (Keys[i] == name) return &Members[i];
+    return nullptr;
+}
 
 // A head has a few dozen values, nested three deep at most.
 constexpr size_t MaxHeadDepth = 8;
@@ -236,8 +239,7 @@ private:
         std::string path;
         for (size_t i = 1; i < Open_.size(); ++i) {
             const THeadValue& parent = *Open_[i - 1];
-            if (parent.Kind == THeadValue::TKind::Object)
-                path += (path.empty() ? "" : ".") + parent.Members.back().first;
+            if (parent.Kind == THeadValue::TKind::Object) path += (path.empty() ? "" : ".") + parent.Keys.back();
         }
         return path.empty() ? key : path + "." + key;
     }
@@ -253,8 +255,9 @@ private:
             parent.Items.push_back(std::move(v));
             return &parent.Items.back();
         }
-        parent.Members.emplace_back(std::move(PendingKey), std::move(v));
-        return &parent.Members.back().second;
+        parent.Keys.push_back(std::move(PendingKey));
+        parent.Members.push_back(std::move(v));
+        return &parent.Members.back();
     }
     bool Put(THeadValue v) {
         if (!Place(std::move(v))) return Refuse("more values than the head of a partial file has");
