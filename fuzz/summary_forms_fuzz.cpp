@@ -309,7 +309,8 @@ TSweepSummary Summary(const TRunDescription& run, const TExperimentPlan& plan, c
                       uint64_t done, uint64_t planned) {
     TSweepTotals totals(plan.PointCount(), run.ByHour);
     for (uint64_t pair = 0; pair < done; ++pair)
-        totals.Add(pair / run.Replications + 1, static_cast<uint32_t>(pair % run.Replications), days[pair]);
+        if (!totals.Add(pair / run.Replications + 1, static_cast<uint32_t>(pair % run.Replications), days[pair]))
+            Fail("totals", "the days of point 1 could not be kept");
     TSweepSummary s;
     s.Run = run;
     s.Points = totals.Summaries();

@@ -362,7 +362,11 @@ public:
                 Partial->AppendRow(row, point, r, result.Values);
                 if (!Outputs[3].File.Write(row)) return false;
             }
-            Totals->Add(point, r, result.Values);
+            if (const TExpected<void> added = Totals->Add(point, r, result.Values); !added) {
+                Message(Err, added.Problem().Message);
+                TotalsFailed = true;
+                return false;
+            }
             if (showProgress) progress.Show(pair - Pairs.First + 1, point);
             return true;
         };
@@ -383,6 +387,10 @@ public:
             throw;  // an internal error, told by BatchMain
         }
         if (showProgress) progress.Clear();
+        if (TotalsFailed) {
+            for (TRunOutput& o : Outputs) o.File.Abandon();
+            return Stop(1);
+        }
         for (const TRunOutput& o : Outputs)
             if (o.Wanted() && o.File.Error()) return OutputFailed(o);
         return true;
@@ -467,6 +475,7 @@ private:
     std::FILE* SummaryStream = Out;
     std::optional<TSweepTotals> Totals;
     bool Interrupted = false;
+    bool TotalsFailed = false;  // point 1's days could not be kept; the message is out
 };
 
 }  // namespace

@@ -31,7 +31,8 @@ std::vector<TDayFigures> TwoDays() {
 
 TSweepSummary Summary(const std::vector<TDayFigures>& days, const std::string& scenario, uint32_t seed) {
     TSweepTotals totals(1, false);
-    for (size_t r = 0; r < days.size(); ++r) totals.Add(1, static_cast<uint32_t>(r), DayValues(days[r], false));
+    for (size_t r = 0; r < days.size(); ++r)
+        EXPECT_TRUE(totals.Add(1, static_cast<uint32_t>(r), DayValues(days[r], false)));
     TSweepSummary s;
     s.Run.ScenarioFile = scenario;
     s.Run.FirstSeed = seed;

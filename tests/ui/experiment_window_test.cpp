@@ -95,7 +95,7 @@ std::string ReferenceCsv(const std::string& name, const std::string& values, uin
         for (uint32_t r = 0; r < days; ++r) {
             TDayValues day;
             RunSweepDay(params[p - 1], schedules[p - 1], seed + r, *scratch, day);
-            totals.Add(p, r, day);
+            if (!totals.Add(p, r, day)) return "not kept";
         }
     const TRunDescription run = DescribeRun(request.ProgramVersion, request.Plan, request.Base, request.FirstSeed,
                                             request.Replications, withHours);

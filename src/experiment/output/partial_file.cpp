@@ -712,7 +712,8 @@ TExpected<void> ReadRows(const TPartReader& r, std::string_view bytes, size_t at
         if (rows == p.Pairs.Count())
             return scan.Fail(where + "more rows than the shard's " + std::to_string(p.Pairs.Count()) + " days");
         if (const TExpected<void> row = ReadRow(scan, where, pair, length, check, values); !row) return row.Problem();
-        totals.Add(pair.Point, pair.Replication, values);
+        if (const TExpected<void> added = totals.Add(pair.Point, pair.Replication, values); !added)
+            return TProblem{"merge: " + added.Problem().Message};
         ++rows;
         const TExpected<bool> next = scan.Next(']', "']' after the day rows");
         if (!next) return next.Problem();

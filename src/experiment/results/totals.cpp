@@ -18,18 +18,34 @@ double FigureValue(const TDayValues& day, size_t i) {
 
 }  // namespace
 
-TSweepTotals::TSweepTotals(uint64_t points, bool byHour)
-    : PointCount(points), ByHour(byHour),
-      FiguresPerDay(DailyFigureCount + (byHour ? HoursPerDay * HourlyFigureCount : 0)) {
+TSweepTotals::TSweepTotals(uint64_t points, bool byHour, size_t memoryBudget)
+    : PointCount(points),
+      ByHour(byHour),
+      FiguresPerDay(DailyFigureCount + (byHour ? HoursPerDay * HourlyFigureCount : 0)),
+      FirstPoint(memoryBudget) {
     Points.resize(points);
 }
 
-const double* TSweepTotals::FirstPointValue(uint32_t replication, size_t figure) const {
-    if (replication < FirstReplication || replication - FirstReplication >= FirstPointDays) return nullptr;
-    return &FirstPoint[static_cast<size_t>(replication - FirstReplication) * FiguresPerDay + figure];
+bool TSweepTotals::HasFirstPointDay(uint32_t replication) const {
+    return replication >= FirstReplication && replication - FirstReplication < FirstPointDays;
 }
 
-void TSweepTotals::Add(uint64_t point, uint32_t replication, const TDayValues& day) {
+TExpected<void> TSweepTotals::Add(uint64_t point, uint32_t replication, const TDayValues& day) {
+    Values.resize(FiguresPerDay);
+    for (size_t i = 0; i < FiguresPerDay; ++i) Values[i] = FigureValue(day, i);
+    // Point 1's day is kept first: when it cannot be, nothing of the day is added.
+    if (point == 1 && PointCount > 1) {
+        if (FirstPointDays == 0) FirstReplication = replication;
+        if (const TExpected<void> kept = FirstPoint.Append(Values); !kept) return kept.Problem();
+        ++FirstPointDays;
+    }
+    const bool paired = point > 1 && HasFirstPointDay(replication);
+    if (paired) {
+        FirstValues.resize(FiguresPerDay);
+        const uint64_t at = static_cast<uint64_t>(replication - FirstReplication) * FiguresPerDay;
+        if (const TExpected<void> read = FirstPoint.Read(at, FirstValues); !read) return read.Problem();
+    }
+
     TPointTotals& p = Points[point - 1];
     if (p.Figures.empty()) {
         for (size_t i = 0; i < FiguresPerDay; ++i) p.Figures.emplace_back(FigureIsWhole(i));
@@ -38,26 +54,17 @@ void TSweepTotals::Add(uint64_t point, uint32_t replication, const TDayValues& d
     }
     ++p.Days;
     ++DaysAdded;
-    for (size_t i = 0; i < FiguresPerDay; ++i) p.Figures[i].Add(FigureValue(day, i));
-
-    if (point == 1) {
-        if (PointCount == 1) return;
-        if (FirstPointDays == 0) FirstReplication = replication;
-        for (size_t i = 0; i < FiguresPerDay; ++i) FirstPoint.push_back(FigureValue(day, i));
-        ++FirstPointDays;
-        return;
-    }
-    if (!FirstPointValue(replication, 0)) return;
-    const double* first = FirstPointValue(replication, 0);
-    for (size_t i = 0; i < FiguresPerDay; ++i) {
-        const double x = FigureValue(day, i);
-        if (std::isnan(x) || std::isnan(first[i])) continue;
-        p.Differences[i].Add(x - first[i]);
-    }
+    for (size_t i = 0; i < FiguresPerDay; ++i) p.Figures[i].Add(Values[i]);
+    if (paired)
+        for (size_t i = 0; i < FiguresPerDay; ++i) {
+            if (std::isnan(Values[i]) || std::isnan(FirstValues[i])) continue;
+            p.Differences[i].Add(Values[i] - FirstValues[i]);
+        }
+    return {};
 }
 
 void TSweepTotals::ForgetFirstPoint() {
-    FirstPoint.clear();
+    FirstPoint.Clear();
     FirstPointDays = 0;
 }
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "results/statistics.h"
+#include "expected.h"
 #include "results/figures.h"
+#include "results/statistics.h"
+#include "value_store.h"
 
 using TDailySummaries = std::array<TFigureSummary, DailyFigureCount>;
 using THourSummaries = std::array<TFigureSummary, HourlyFigureCount>;
@@ -27,13 +29,17 @@ struct TPointSummary {
 // them over and as a merge reads them. Common random numbers pair day r of every point with day
 // r of point 1: d_r = x(point, r) - x(1, r) over the days r where both have the figure. Point 1's
 // figures are kept for that (about 100 bytes a day, 2 kB with the hours) once a sweep has more
-// than one point. Days may also come in blocks: a block of days of point 1, the same days of
+// than one point: in memory up to a budget, beyond it in a temporary file, so that the memory a
+// run takes does not grow with its days. Days may also come in blocks: a block of days of point 1, the same days of
 // every other point, then ForgetFirstPoint and the next block. Each point still gets its days
 // in order, so its figures and differences come out as in pair order, in bounded memory.
 class TSweepTotals {
 public:
-    TSweepTotals(uint64_t points, bool byHour);
-    void Add(uint64_t point, uint32_t replication, const TDayValues& day);
+    // `memoryBudget`: the bytes of point 1's figures kept in memory before a temporary file.
+    TSweepTotals(uint64_t points, bool byHour, size_t memoryBudget = TValueStore::DefaultBudget);
+    // A problem when point 1's figures cannot be kept (no room for the temporary file); the
+    // day is then left out.
+    TExpected<void> Add(uint64_t point, uint32_t replication, const TDayValues& day);
     uint64_t Days() const { return DaysAdded; }
     // Every point has had the days of point 1 kept so far: they are not needed any more.
     void ForgetFirstPoint();
@@ -48,7 +54,8 @@ private:
         std::vector<TFigureAccumulator> Figures;      // daily, then hour 0's columns, ..., hour 23's
         std::vector<TFigureAccumulator> Differences;  // the same, to point 1
     };
-    const double* FirstPointValue(uint32_t replication, size_t figure) const;
+    // Whether point 1 has kept day `replication`.
+    bool HasFirstPointDay(uint32_t replication) const;
 
     uint64_t PointCount;
     bool ByHour;
@@ -56,7 +63,9 @@ private:
     std::vector<TPointTotals> Points;
     uint64_t DaysAdded = 0;
     // Point 1's values of day FirstReplication + i at [i * FiguresPerDay ...].
-    std::vector<double> FirstPoint;
+    TValueStore FirstPoint;
+    std::vector<double> Values;       // a day's values, as they are added
+    std::vector<double> FirstValues;  // point 1's values of the same day
     uint32_t FirstReplication = 0;
     uint64_t FirstPointDays = 0;
 };

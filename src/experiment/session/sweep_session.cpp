@@ -104,7 +104,10 @@ void TSweepSession::Run() {
             },
             [&](uint64_t index, TDayValues& day) {
                 const TSweepPair pair = SweepBlockPair(index, PointCount, days, SweepBlockDays);
-                Totals.Add(pair.Point, pair.Replication, day);
+                if (const TExpected<void> added = Totals.Add(pair.Point, pair.Replication, day); !added) {
+                    failure = added.Problem().Message;
+                    return false;
+                }
                 ++DaysDone;
                 if (!PointChanged[pair.Point - 1]) {
                     PointChanged[pair.Point - 1] = 1;

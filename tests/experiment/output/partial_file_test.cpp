@@ -28,8 +28,8 @@ public:
     TSweepSummary Whole() const {
         TSweepTotals totals(Plan.PointCount(), Case.ByHour);
         for (uint64_t pair = 0; pair < Pairs(); ++pair)
-            totals.Add(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days),
-                       MadeUpDay(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days)));
+            EXPECT_TRUE(totals.Add(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days),
+                                   MadeUpDay(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days))));
         TSweepSummary s;
         s.Run = Run;
         s.Points = totals.Summaries();

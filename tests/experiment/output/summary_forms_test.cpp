@@ -19,7 +19,7 @@ TSweepSummary MadeUpSummary(const std::vector<std::pair<bool, std::string>>& ove
     summary.Run = DescribeRun(plan, 42, days, byHour);
     TSweepTotals totals(plan.PointCount(), byHour);
     for (uint64_t p = 1; p <= plan.PointCount(); ++p)
-        for (uint32_t r = 0; r < days; ++r) totals.Add(p, r, MadeUpDay(p, r));
+        for (uint32_t r = 0; r < days; ++r) EXPECT_TRUE(totals.Add(p, r, MadeUpDay(p, r)));
     summary.Points = totals.Summaries();
     for (TPointSummary& p : summary.Points) p.Values = plan.VariedTexts(p.Point);
     summary.DaysDone = summary.DaysPlanned = totals.Days();

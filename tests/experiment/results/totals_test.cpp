@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "experiment_test_support.h"
 #include "results/totals.h"
@@ -35,7 +37,7 @@ TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
     constexpr uint32_t days = 10;
     TSweepTotals totals(points, true);
     for (uint64_t p = 1; p <= points; ++p)
-        for (uint32_t r = 0; r < days; ++r) totals.Add(p, r, MadeUpDay(p, r));
+        for (uint32_t r = 0; r < days; ++r) EXPECT_TRUE(totals.Add(p, r, MadeUpDay(p, r)));
     EXPECT_EQ(totals.Days(), 30u);
     const std::vector<TPointSummary> summaries = totals.Summaries();
     ASSERT_EQ(summaries.size(), 3u);
@@ -72,7 +74,7 @@ TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
     // The same point against itself differs by nothing.
     TSweepTotals same(2, false);
     for (uint64_t p = 1; p <= 2; ++p)
-        for (uint32_t r = 0; r < 4; ++r) same.Add(p, r, MadeUpDay(1, r));
+        for (uint32_t r = 0; r < 4; ++r) EXPECT_TRUE(same.Add(p, r, MadeUpDay(1, r)));
     EXPECT_EQ(same.Summaries()[1].DailyDifference[Total].Mean, 0);
     EXPECT_EQ(same.Summaries()[1].DailyDifference[Total].Sd, 0);
 }
@@ -80,8 +82,8 @@ TEST(SweepTotals, EachPointGetsItsFiguresAndItsPairedDifferenceToPointOne) {
 TEST(SweepTotals, DaysWithoutTheirPointOneDayArePairedWithNothing) {
     // A shard holding the end of point 1 and the start of point 2.
     TSweepTotals totals(2, false);
-    for (uint32_t r = 6; r < 10; ++r) totals.Add(1, r, MadeUpDay(1, r));
-    for (uint32_t r = 0; r < 8; ++r) totals.Add(2, r, MadeUpDay(2, r));
+    for (uint32_t r = 6; r < 10; ++r) EXPECT_TRUE(totals.Add(1, r, MadeUpDay(1, r)));
+    for (uint32_t r = 0; r < 8; ++r) EXPECT_TRUE(totals.Add(2, r, MadeUpDay(2, r)));
     const std::vector<TPointSummary> s = totals.Summaries();
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].Days, 4u);
@@ -90,7 +92,7 @@ TEST(SweepTotals, DaysWithoutTheirPointOneDayArePairedWithNothing) {
     EXPECT_EQ(s[1].DailyDifference[Total].N, 2u);  // days 6 and 7
     // Points without days are left out; a plain run always has its point.
     TSweepTotals later(3, false);
-    later.Add(3, 0, MadeUpDay(3, 0));
+    EXPECT_TRUE(later.Add(3, 0, MadeUpDay(3, 0)));
     ASSERT_EQ(later.Summaries().size(), 1u);
     EXPECT_EQ(later.Summaries()[0].Point, 3u);
     EXPECT_EQ(later.Summaries()[0].DailyDifference[Total].N, 0u);
@@ -102,13 +104,14 @@ TEST(SweepTotals, DaysInBlocksGiveWhatPairOrderGives) {
     constexpr uint32_t days = 23;
     TSweepTotals inOrder(points, true);
     for (uint64_t p = 1; p <= points; ++p)
-        for (uint32_t r = 0; r < days; ++r) inOrder.Add(p, r, MadeUpDay(p, r));
+        for (uint32_t r = 0; r < days; ++r) EXPECT_TRUE(inOrder.Add(p, r, MadeUpDay(p, r)));
     for (const uint32_t block : {1u, 5u, 23u}) {
         SCOPED_TRACE(block);
         TSweepTotals inBlocks(points, true);
         for (uint32_t first = 0; first < days; first += block) {
             for (uint64_t p = 1; p <= points; ++p)
-                for (uint32_t r = first; r < std::min(days, first + block); ++r) inBlocks.Add(p, r, MadeUpDay(p, r));
+                for (uint32_t r = first; r < std::min(days, first + block); ++r)
+                    EXPECT_TRUE(inBlocks.Add(p, r, MadeUpDay(p, r)));
             inBlocks.ForgetFirstPoint();
         }
         const std::vector<TPointSummary> want = inOrder.Summaries();
@@ -129,8 +132,45 @@ TEST(SweepTotals, DaysInBlocksGiveWhatPairOrderGives) {
     }
     // A point not reached yet stands with no days.
     TSweepTotals early(3, false);
-    early.Add(1, 0, MadeUpDay(1, 0));
+    EXPECT_TRUE(early.Add(1, 0, MadeUpDay(1, 0)));
     EXPECT_EQ(early.PointSummary(2).Days, 0u);
     EXPECT_EQ(early.PointSummary(2).Daily[Total].N, 0u);
     EXPECT_EQ(early.PointSummary(1).Daily[Total].N, 1u);
+}
+
+// Point 1's days beyond the memory budget go to a temporary file: the same figures come out,
+// and a file that cannot be made is told, with nothing of the day added.
+TEST(SweepTotals, PointOnesDaysBeyondTheBudgetGoToAFile) {
+    constexpr uint64_t points = 3;
+    constexpr uint32_t days = 40;
+    TSweepTotals inMemory(points, true);
+    TSweepTotals inFile(points, true, 5 * 1000);  // some two days in memory
+    for (uint64_t p = 1; p <= points; ++p)
+        for (uint32_t r = 0; r < days; ++r) {
+            ASSERT_TRUE(inMemory.Add(p, r, MadeUpDay(p, r)));
+            ASSERT_TRUE(inFile.Add(p, r, MadeUpDay(p, r)));
+        }
+    const std::vector<TPointSummary> want = inMemory.Summaries();
+    const std::vector<TPointSummary> got = inFile.Summaries();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 1; k < got.size(); ++k) {
+        for (size_t i = 0; i < DailyFigureCount; ++i) ExpectSame(got[k].DailyDifference[i], want[k].DailyDifference[i]);
+        for (size_t h = 0; h < HoursPerDay; ++h)
+            for (size_t c = 0; c < HourlyFigureCount; ++c)
+                ExpectSame(got[k].HourDifferences[h][c], want[k].HourDifferences[h][c]);
+    }
+
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    setenv("TMPDIR", "/nonexistent/halvorne", 1);
+    TSweepTotals nowhere(2, false, 0);
+    const TExpected<void> added = nowhere.Add(1, 0, MadeUpDay(1, 0));
+    if (tmp)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_FALSE(added);
+    EXPECT_EQ(added.Problem().Message,
+              "cannot make the temporary file of values in /nonexistent/halvorne: No such file or directory");
+    EXPECT_EQ(nowhere.Days(), 0u);
 }

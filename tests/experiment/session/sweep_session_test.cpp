@@ -32,7 +32,7 @@ TSweepSummary PairOrderSummary(const TSweepRequest& request, bool withHours) {
     const uint64_t points = request.Plan.PointCount();
     TSweepTotals totals(points, withHours);
     for (uint64_t p = 1; p <= points; ++p)
-        for (uint32_t r = 0; r < request.Replications; ++r) totals.Add(p, r, MadeUpDay(p, r));
+        for (uint32_t r = 0; r < request.Replications; ++r) EXPECT_TRUE(totals.Add(p, r, MadeUpDay(p, r)));
     const TRunDescription run = DescribeRun(request.ProgramVersion, request.Plan, request.Base, request.FirstSeed,
                                             request.Replications, withHours);
     return Summarise(run, request.Plan, totals, points * request.Replications, false);
