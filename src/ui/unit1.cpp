@@ -105,7 +105,7 @@ QString UnpackedDocument(const QString& packed) {
                                      .toStdString());
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/halvorne");
-    const QString path = folder + QLatin1Char('/') + QFileInfo(packed).completeBaseName();
+    QString path = folder + QLatin1Char('/') + QFileInfo(packed).completeBaseName();
     QSaveFile file(path);
     if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(gzip.readAllStandardOutput()) < 0 ||
         !file.commit())
@@ -204,6 +204,12 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     // otherwise take the file's name as text.
     setAcceptDrops(true);
     for (TEdit* box : edits) box->installEventFilter(this);
+    DropTimer.setSingleShot(true);
+    connect(&DropTimer, &QTimer::timeout, this, [this] {
+        ExitFailed = false;
+        CheckFocusedBox();
+        RunHandler([this] { RunCommand(TScenarioChange::Load, [this] { FormDropFile(DroppedFile); }); });
+    });
 
     OpenDialog1 = {QStringLiteral("Simulation Files (*.Sim)"), QStringLiteral("Sim"), QString()};
     SaveDialog1 = OpenDialog1;
@@ -211,7 +217,7 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     // Asked to close by the window manager all the same: that is Exit.
     OnClose = [this] {
         CheckFocusedBox();
-        Exit1Click();
+        RunCommand(TScenarioChange::Check, [this] { Exit1Click(); });
     };
     OnResize = [this] { FormResize(); };
     SetOuterSize(627, 289);
@@ -771,7 +777,7 @@ QString TForm1::DroppedScenario(const QMimeData* data) {
     if (!data || !data->hasUrls()) return {};
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    const QString path = urls.front().toLocalFile();
+    QString path = urls.front().toLocalFile();
     if (!path.endsWith(QStringLiteral(".Sim"), Qt::CaseInsensitive)) return {};
     return path;
 }
@@ -790,11 +796,8 @@ void TForm1::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Once the drop is over: the question and the load may open boxes, and the program the
     // file came from should not wait for them.
-    QTimer::singleShot(0, this, [this, path] {
-        ExitFailed = false;
-        CheckFocusedBox();
-        RunHandler([this, &path] { RunCommand(TScenarioChange::Load, [this, &path] { FormDropFile(path); }); });
-    });
+    DroppedFile = path;
+    DropTimer.start(0);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUndoStack>
 #include <array>
 #include <cstdint>
@@ -213,6 +214,8 @@ private:
     void WriteCells(const TScheduleCells& cells);
     // The main window's own font object, which the appearance font is read into at start.
     QFont OwnFont;
+    QTimer DropTimer;            // loads DroppedFile once the drop's events are over
+    QString DroppedFile;
     bool UndoStarted = false;    // StartScenario has run
     TScenarioState Recorded;     // the scenario as the last step (or the start) left it
     TScenarioValues CleanValues; // of the scenario last loaded or saved
