@@ -87,6 +87,9 @@ int MakeFolders(const std::string& path) {
     return 0;
 }
 
+// How many steps Undo can take back.
+constexpr int UndoSteps = 1000;
+
 // How many recent files Data > Recent Files shows.
 constexpr int RecentFileItems = static_cast<int>(MaxRecentFiles);
 
@@ -204,6 +207,8 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     // otherwise take the file's name as text.
     setAcceptDrops(true);
     for (TEdit* box : edits) box->installEventFilter(this);
+    // A step holds the scenario twice, some 6 kB: a thousand steps back is plenty.
+    UndoStack.setUndoLimit(UndoSteps);
     DropTimer.setSingleShot(true);
     connect(&DropTimer, &QTimer::timeout, this, [this] {
         ExitFailed = false;
