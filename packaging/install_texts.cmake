@@ -21,6 +21,7 @@ halvorne_installed_dir(bindir "${HALVORNE_INSTALL_BINDIR}")
 halvorne_installed_dir(datadir "${HALVORNE_INSTALL_DATADIR}")
 halvorne_installed_dir(mandir "${HALVORNE_INSTALL_MANDIR}")
 set(HALVORNE_EXAMPLES_DIR "${datadir}/halvorne/examples")
+set(HALVORNE_DOC_DIR "${datadir}/doc/halvorne")
 
 # Written outside the build folder: an install run with sudo leaves nothing of root's in it.
 execute_process(COMMAND mktemp -d --tmpdir halvorne-install.XXXXXXXX OUTPUT_VARIABLE work

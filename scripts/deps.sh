@@ -16,8 +16,8 @@ if [[ "${1:-}" == test ]]; then
              clang libclang-rt-14-dev valgrind slurm-wlm munge
              at-spi2-core python3-pyatspi dbus-daemon)
   # clang-tidy; the package test: cpack's dpkg-shlibdeps, lintian, the desktop and AppStream
-  # validators and man (which reports mistakes in the manual pages).
-  packages+=(clang-tidy-14 lintian desktop-file-utils appstream man-db)
+  # validators, the MIME database and man (which reports mistakes in the manual pages).
+  packages+=(clang-tidy-14 lintian desktop-file-utils shared-mime-info appstream man-db)
 fi
 
 missing=()

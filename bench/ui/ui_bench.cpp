@@ -162,6 +162,31 @@ void BM_ToEndDay(benchmark::State& state) {
 }
 BENCHMARK(BM_ToEndDay)->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
 
+// A cell changed and the change made a step of the undo history, as every edit of a cell
+// that ends is (the title's modified mark worked out with it); the history is full, so the
+// oldest step goes each time.
+void BM_RecordCellEdit(benchmark::State& state) {
+    int value = 0;
+    for (auto _ : state) {
+        ++value;
+        Form1->StringGrid1->SetCell(1 + value % 24, 1 + value % 2, QString::number(value % 1000));
+        Form1->RecordChange(TScenarioChange::Typing);
+    }
+    benchmark::DoNotOptimize(Form1->isWindowModified());
+}
+BENCHMARK(BM_RecordCellEdit)->Unit(benchmark::kMicrosecond);
+
+// A step undone and done again: the boxes, the 48 cells and the values put back each way.
+void BM_UndoRedo(benchmark::State& state) {
+    Form1->StringGrid1->SetCell(3, 1, QStringLiteral("123"));
+    Form1->RecordChange(TScenarioChange::Typing);
+    for (auto _ : state) {
+        Form1->UndoStack.undo();
+        Form1->UndoStack.redo();
+    }
+}
+BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -137,6 +137,18 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
     RunExit();
 }
 
+bool IsMenuKey(const QKeyEvent& event) {
+    return (event.modifiers() & Qt::AltModifier) && !(event.modifiers() & Qt::ControlModifier);
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+    if (IsMenuKey(*event)) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
 void TEdit::RunExit() {
     if (Busy || !OnExit) return;
     // Held across the whole handler: its boxes and focus moves must not look like exits.
@@ -209,10 +221,12 @@ protected:
         auto* editor = qobject_cast<QLineEdit*>(object);
         if (editor && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
+            if (IsMenuKey(*key)) return true;
             if (key->key() == Qt::Key_Escape) {
+                // The cell holds its old text again before the edit is over.
                 const QString original = editor->property(OriginalTextProperty).toString();
-                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
                 Grid->SetCell(Grid->currentColumn(), Grid->currentRow(), original);
+                emit closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
                 Grid->setFocus(Qt::OtherFocusReason);
                 return true;
             }
@@ -429,9 +443,19 @@ void TStringGrid::keyPressEvent(QKeyEvent* event) {
             if (!IsFixed(index.column(), index.row())) SetCell(index.column(), index.row(), QString());
         }
         event->accept();
+        if (OnCellsDeleted) RunHandler(OnCellsDeleted);
+        return;
+    }
+    if (IsMenuKey(*event)) {
+        event->ignore();
         return;
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTableWidget::closeEditor(editor, hint);
+    if (OnEditDone) RunHandler(OnEditDone);
 }
 
 void TStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 // scroll bar. Every event they raise runs through RunHandler.
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -65,11 +66,17 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    // Alt with a key is the menus' (their letters), never text for the box.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class TEditExitGuard;
     static inline bool Busy = false;
 };
+
+// Alt with a key (AltGr excepted, which comes with Control on some keyboards): a menu's
+// letter, not text.
+bool IsMenuKey(const QKeyEvent& event);
 
 // Holds back edit-box exits while a check that shows boxes runs outside an OnExit.
 class TEditExitGuard {
@@ -136,6 +143,10 @@ public:
     bool IsFixed(int col, int row) const { return col == 0 || row == 0; }
 
     std::function<void()> OnClick;
+    // After the user's edit of a cell ends (its in-place editor closed, Escape included).
+    std::function<void()> OnEditDone;
+    // After Delete emptied the selected cells.
+    std::function<void()> OnCellsDeleted;
 
     // Gives the focus to the next control of the window (or the one before).
     void MoveFocusOn(bool forward) { focusNextPrevChild(forward); }
@@ -149,6 +160,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void updateGeometries() override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class TGridEditor;

@@ -87,6 +87,30 @@ void TQtDialogs::Error(const QString& caption, const QString& text) {
     RunBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
+TSaveChoice TQtDialogs::SaveChanges(const QString& caption, const QString& text, const QString& question) {
+    EnsurePlainTextBoxes();
+    QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Save | QMessageBox::Discard |
+                    QMessageBox::Cancel, BoxParent());
+    TPlainTextBoxes::MakePlainText(box);
+    box.setText(text);
+    box.setInformativeText(question);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Save)) return TSaveChoice::Save;
+    if (box.clickedButton() == box.button(QMessageBox::Discard)) return TSaveChoice::Discard;
+    return TSaveChoice::Cancel;
+}
+
+void TQtDialogs::About(const QString& caption, const QString& text) {
+    EnsurePlainTextBoxes();
+    QMessageBox box(QMessageBox::NoIcon, caption, QString(), QMessageBox::Ok, BoxParent());
+    TPlainTextBoxes::MakePlainText(box);
+    box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
+    box.setText(text);
+    box.exec();
+}
+
 std::optional<QString> TQtDialogs::OpenFileName(TFileDialogState& state) {
     return RunFileDialog(state, QFileDialog::AcceptOpen);
 }

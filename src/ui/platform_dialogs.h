@@ -17,6 +17,9 @@ struct TFileDialogState {
     QString LastPath;       // the path returned last; empty at first
 };
 
+// The answer to whether changes that would be lost are to be saved first.
+enum class TSaveChoice { Save, Discard, Cancel };
+
 class TDialogs {
 public:
     virtual ~TDialogs() = default;
@@ -25,6 +28,11 @@ public:
     virtual void Warning(const QString& text) = 0;
     // Modal box with the error icon and one OK button.
     virtual void Error(const QString& caption, const QString& text) = 0;
+    // Modal box with the warning icon: `text` and below it `question`, buttons Save, Discard
+    // and Cancel (Save the default, Escape and the close box Cancel).
+    virtual TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) = 0;
+    // Modal box with the program's icon and one OK button.
+    virtual void About(const QString& caption, const QString& text) = 0;
     // The chosen path, or nothing when cancelled. The open dialog accepts names of files
     // that do not exist; the save dialog replaces an existing file without asking.
     virtual std::optional<QString> OpenFileName(TFileDialogState& state) = 0;
@@ -41,6 +49,8 @@ class TQtDialogs : public TDialogs {
 public:
     void Warning(const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) override;
+    void About(const QString& caption, const QString& text) override;
     std::optional<QString> OpenFileName(TFileDialogState& state) override;
     std::optional<QString> SaveFileName(TFileDialogState& state) override;
     std::optional<QColor> Colour(const QColor& initial) override;

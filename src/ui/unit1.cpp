@@ -3,20 +3,36 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPalette>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 #include "appearance_file.h"
 #include "parameter_check.h"
 #include "platform_errors.h"
 #include "printouts.h"
 #include "program.h"
+#include "recent_files.h"
 #include "scenario_file.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -47,6 +63,64 @@ private:
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
+std::vector<std::string> LocalPaths(const QStringList& paths) {
+    std::vector<std::string> local;
+    for (const QString& path : paths) local.push_back(LocalPath(path));
+    return local;
+}
+
+QStringList DecodedPaths(const std::vector<std::string>& paths) {
+    QStringList decoded;
+    for (const std::string& path : paths) decoded << QFile::decodeName(QByteArray::fromStdString(path));
+    return decoded;
+}
+
+// Makes `path` and the folders above it that are missing, each only for the user: 0, or the
+// errno of the first that could not be made.
+int MakeFolders(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const int error = MakeFolders(path.substr(0, slash))) return error;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    return 0;
+}
+
+// How many steps Undo can take back.
+constexpr int UndoSteps = 1000;
+
+// How many recent files Data > Recent Files shows.
+constexpr int RecentFileItems = static_cast<int>(MaxRecentFiles);
+
+// The title's separator between the file and the program, as the desktop's own titles have it.
+const QString TitleSeparator = QStringLiteral(" \u2014 ");
+
+// A viewer may not read a compressed file: it is unpacked into the user's cache first.
+QString UnpackedDocument(const QString& packed) {
+    QProcess gzip;
+    gzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral("--"), packed});
+    const bool unpacked = gzip.waitForFinished(30000) && gzip.exitStatus() == QProcess::NormalExit &&
+                          gzip.exitCode() == 0;
+    if (!unpacked)
+        throw std::runtime_error(QStringLiteral("'%1' could not be unpacked: %2")
+                                     .arg(packed, QString::fromLocal8Bit(gzip.readAllStandardError()).trimmed())
+                                     .toStdString());
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/halvorne");
+    QString path = folder + QLatin1Char('/') + QFileInfo(packed).completeBaseName();
+    QSaveFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(gzip.readAllStandardOutput()) < 0 ||
+        !file.commit())
+        throw std::runtime_error(QStringLiteral("'%1' could not be written").arg(path).toStdString());
+    return path;
+}
+
+void ShowDocument(const QString& path) {
+    if (!OpenWithDesktop(path))
+        throw std::runtime_error(QStringLiteral("No program was found to show '%1'").arg(path).toStdString());
+}
+
 QFont DesignFont() { return QFont(QStringLiteral("MS Sans Serif"), 8); }
 
 // Other sizes are kept and written back but not given to a font: text that large only
@@ -65,7 +139,7 @@ char LocaleDecimalSeparator() {
 }
 
 TForm1::TForm1() : WorkFile(ProgramPrinter()) {
-    setWindowTitle(ApplicationTitle);
+    UpdateTitle();
     // Minimise and maximise only: the menu's Exit is the way out.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
@@ -109,13 +183,38 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     for (size_t i = 0; i + 1 < edits.size(); ++i) setTabOrder(edits[i], edits[i + 1]);
     StringGrid1->setFocus();
 
-    Edit1->OnExit = [this] { Edit1Exit(); };
-    Edit2->OnExit = [this] { Edit2Exit(); };
-    Edit3->OnExit = [this] { Edit3Exit(); };
-    Edit4->OnExit = [this] { Edit4Exit(); };
-    Edit5->OnExit = [this] { Edit5Exit(); };
-    Edit6->OnExit = [this] { Edit6Exit(); };
-    StringGrid1->OnClick = [this] { StringGrid1Click(); };
+    // Each handler's change is a step of the undo history.
+    const auto exit = [this](void (TForm1::*handler)()) {
+        return [this, handler] {
+            (this->*handler)();
+            RecordChange(TScenarioChange::Parameter);
+        };
+    };
+    Edit1->OnExit = exit(&TForm1::Edit1Exit);
+    Edit2->OnExit = exit(&TForm1::Edit2Exit);
+    Edit3->OnExit = exit(&TForm1::Edit3Exit);
+    Edit4->OnExit = exit(&TForm1::Edit4Exit);
+    Edit5->OnExit = exit(&TForm1::Edit5Exit);
+    Edit6->OnExit = exit(&TForm1::Edit6Exit);
+    StringGrid1->OnClick = [this] {
+        RecordChange(TScenarioChange::Typing);
+        StringGrid1Click();
+        RecordChange(TScenarioChange::Check);
+    };
+    StringGrid1->OnEditDone = [this] { RecordChange(TScenarioChange::Typing); };
+    StringGrid1->OnCellsDeleted = [this] { RecordChange(TScenarioChange::Delete); };
+    // A scenario file dropped anywhere on the window is loaded, also over a box, which would
+    // otherwise take the file's name as text.
+    setAcceptDrops(true);
+    for (TEdit* box : edits) box->installEventFilter(this);
+    // A step holds the scenario twice, some 6 kB: a thousand steps back is plenty.
+    UndoStack.setUndoLimit(UndoSteps);
+    DropTimer.setSingleShot(true);
+    connect(&DropTimer, &QTimer::timeout, this, [this] {
+        ExitFailed = false;
+        CheckFocusedBox();
+        RunHandler([this] { RunCommand(TScenarioChange::Load, [this] { FormDropFile(DroppedFile); }); });
+    });
 
     OpenDialog1 = {QStringLiteral("Simulation Files (*.Sim)"), QStringLiteral("Sim"), QString()};
     SaveDialog1 = OpenDialog1;
@@ -123,7 +222,7 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
     // Asked to close by the window manager all the same: that is Exit.
     OnClose = [this] {
         CheckFocusedBox();
-        Exit1Click();
+        RunCommand(TScenarioChange::Check, [this] { Exit1Click(); });
     };
     OnResize = [this] { FormResize(); };
     SetOuterSize(627, 289);
@@ -134,35 +233,46 @@ void TForm1::BuildMenu() {
     MainMenu1 = new QMenuBar;
     // Kept in the window even where the desktop offers a global menu: it is part of the outer size.
     MainMenu1->setNativeMenuBar(false);
-    const auto bind = [this](QAction* action, void (TForm1::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] {
+    const auto bind = [this](QAction* action, void (TForm1::*handler)(),
+                             TScenarioChange change = TScenarioChange::Check) {
+        connect(action, &QAction::triggered, this, [this, handler, change] {
             if (handler != &TForm1::Exit1Click) ExitFailed = false;
             CheckFocusedBox();
-            RunHandler([this, handler] { (this->*handler)(); });
+            RunHandler([this, handler, change] { RunCommand(change, [this, handler] { (this->*handler)(); }); });
         });
     };
-    Data1 = MainMenu1->addMenu(QStringLiteral("Data"));
-    Save1 = Data1->addAction(QStringLiteral("Save"));
-    SaveAs1 = Data1->addAction(QStringLiteral("Save As"));
-    Load1 = Data1->addAction(QStringLiteral("Load"));
-    Clear1 = Data1->addAction(QStringLiteral("Clear"));
+    // Every menu and item has its letter (Alt with it on the bar, the letter alone in a menu).
+    Data1 = MainMenu1->addMenu(QStringLiteral("&Data"));
+    Save1 = Data1->addAction(QStringLiteral("&Save"));
+    SaveAs1 = Data1->addAction(QStringLiteral("Save &As"));
+    Load1 = Data1->addAction(QStringLiteral("&Load"));
+    RecentFiles1 = Data1->addMenu(QStringLiteral("&Recent Files"));
+    Clear1 = Data1->addAction(QStringLiteral("&Clear"));
     N1 = Data1->addSeparator();
-    Print1 = Data1->addAction(QStringLiteral("Print"));
-    Layout1 = MainMenu1->addMenu(QStringLiteral("Layout"));
-    Colours1 = Layout1->addAction(QStringLiteral("Colours"));
-    Fonts1 = Layout1->addAction(QStringLiteral("Fonts"));
-    RunSimulation1 = MainMenu1->addAction(QStringLiteral("Run Simulation"));
-    Maximise1 = MainMenu1->addAction(QStringLiteral("Minimise"));
-    Maximise2 = MainMenu1->addAction(QStringLiteral("Maximise"));
-    Normal1 = MainMenu1->addAction(QStringLiteral("Normal"));
+    Print1 = Data1->addAction(QStringLiteral("&Print"));
+    Edit7 = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    Undo1 = Edit7->addAction(QStringLiteral("&Undo"));
+    Redo1 = Edit7->addAction(QStringLiteral("&Redo"));
+    Layout1 = MainMenu1->addMenu(QStringLiteral("&Layout"));
+    Colours1 = Layout1->addAction(QStringLiteral("&Colours"));
+    Fonts1 = Layout1->addAction(QStringLiteral("&Fonts"));
+    RunSimulation1 = MainMenu1->addAction(QStringLiteral("&Run Simulation"));
+    Maximise1 = MainMenu1->addAction(QStringLiteral("&Minimise"));
+    Maximise2 = MainMenu1->addAction(QStringLiteral("M&aximise"));
+    Normal1 = MainMenu1->addAction(QStringLiteral("&Normal"));
     Normal1->setVisible(false);
-    Exit1 = MainMenu1->addAction(QStringLiteral("Exit"));
+    Exit1 = MainMenu1->addAction(QStringLiteral("E&xit"));
+    Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
+    Manual1 = Help1->addAction(QStringLiteral("&Manual"));
+    AboutHalvorneSimulation1 = Help1->addAction(QStringLiteral("&About Halvorne Simulation"));
 
     bind(Save1, &TForm1::Save1Click);
     bind(SaveAs1, &TForm1::SaveAs1Click);
-    bind(Load1, &TForm1::Load1Click);
-    bind(Clear1, &TForm1::Clear1Click);
+    bind(Load1, &TForm1::Load1Click, TScenarioChange::Load);
+    bind(Clear1, &TForm1::Clear1Click, TScenarioChange::Clear);
     bind(Print1, &TForm1::Print1Click);
+    bind(Undo1, &TForm1::Undo1Click);
+    bind(Redo1, &TForm1::Redo1Click);
     bind(Colours1, &TForm1::Colours1Click);
     bind(Fonts1, &TForm1::Fonts1Click);
     bind(RunSimulation1, &TForm1::RunSimulation1Click);
@@ -170,6 +280,8 @@ void TForm1::BuildMenu() {
     bind(Maximise2, &TForm1::Maximise2Click);
     bind(Normal1, &TForm1::Normal1Click);
     bind(Exit1, &TForm1::Exit1Click);
+    bind(Manual1, &TForm1::Manual1Click);
+    bind(AboutHalvorneSimulation1, &TForm1::AboutHalvorneSimulation1Click);
     // The desktop's usual keys, or the common ones where the desktop names none.
     const auto keys = [](QAction* action, QKeySequence::StandardKey key, const QKeySequence& otherwise) {
         const QList<QKeySequence> standard = QKeySequence::keyBindings(key);
@@ -180,7 +292,25 @@ void TForm1::BuildMenu() {
     keys(Load1, QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O));
     keys(Print1, QKeySequence::Print, QKeySequence(Qt::CTRL | Qt::Key_P));
     keys(Exit1, QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    keys(Undo1, QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    keys(Redo1, QKeySequence::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    keys(Manual1, QKeySequence::HelpContents, QKeySequence(Qt::Key_F1));
+    connect(&UndoStack, &QUndoStack::indexChanged, this, [this] { UpdateEditMenu(); });
+    connect(&UndoStack, &QUndoStack::cleanChanged, this, [this] { UpdateEditMenu(); });
+    UpdateEditMenu();
+    ShowRecentFiles();
     SetMenuBar(MainMenu1);
+}
+
+void TForm1::RunCommand(TScenarioChange change, const std::function<void()>& command) {
+    RecordChange(TScenarioChange::Typing);
+    try {
+        command();
+    } catch (...) {
+        RecordChange(change);
+        throw;
+    }
+    RecordChange(change);
 }
 
 TEdit* TForm1::EditBox(int editNumber) const {
@@ -308,8 +438,9 @@ void TForm1::Save1Click() {
 void TForm1::SaveAs1Click() { SaveScenarioAs(); }
 
 void TForm1::Load1Click() {
-    LoadScenario();
+    const bool read = LoadScenario();
     ScheduleToGrid();  // not reached when the load failed
+    if (read) MarkLoaded();
 }
 
 void TForm1::Clear1Click() { ClearSchedule(); }
@@ -337,18 +468,36 @@ void TForm1::SaveScenario() {
         return;
     }
     ::SaveScenario(WorkFile, LocalPath(CurrentFileName), Form3->Params, Schedule);
+    MarkClean(TScenarioChange::Check);
+    AddRecentFile(CurrentFileName);
 }
 
-void TForm1::LoadScenario() {
+bool TForm1::LoadScenario() {
     const std::optional<QString> name = Dialogs().OpenFileName(OpenDialog1);
-    if (!name) return;
-    CurrentFileName = *name;
+    if (!name) return false;
+    ReadScenarioFile(*name);
+    return true;
+}
+
+void TForm1::ReadScenarioFile(const QString& path) {
+    CurrentFileName = path;
     CurrentFileLoadFailed = true;  // until the whole file has been read
     ::LoadScenario(WorkFile, LocalPath(CurrentFileName), Form3->Params, Schedule,
                    [this](const TScenarioField& field, const std::string& text) {
                        EditBox(field.EditNumber)->SetText(QString::fromStdString(text));
                    });
     CurrentFileLoadFailed = false;
+}
+
+void TForm1::LoadScenarioFile(const QString& path) {
+    ReadScenarioFile(path);
+    ScheduleToGrid();
+    MarkLoaded();
+}
+
+void TForm1::MarkLoaded() {
+    MarkClean(TScenarioChange::Load);
+    AddRecentFile(CurrentFileName);
 }
 
 // --- Appearance
@@ -377,7 +526,8 @@ void TForm1::LoadAppearance() {
         CopyWindowFont(*this);
     };
     try {
-        ::LoadAppearance(WorkFile, read);
+        MakeSettingsFolder();
+        ::LoadAppearance(WorkFile, read, SettingsFilePath(AppearanceFileName));
     } catch (...) {
         take();
         if (read.FileLeftAlone) {
@@ -414,8 +564,19 @@ void TForm1::CopyWindowFont(QWidget& window) const {
 }
 
 void TForm1::SaveAppearance() {
+    MakeSettingsFolder();
     ::SaveAppearance(WorkFile, Appearance.Colours, Appearance.FontColour, Appearance.FontName,
-                     Appearance.FontSize);
+                     Appearance.FontSize, SettingsFilePath(AppearanceFileName));
+}
+
+void TForm1::MakeSettingsFolder() const {
+    const QString folder = SettingsFolder();
+    if (folder.isEmpty()) return;
+    // Private to the user, as the desktop keeps its settings.
+    if (const int error = MakeFolders(LocalPath(folder)))
+        throw TFileError(QStringLiteral("Cannot create the settings folder '%1': %2")
+                             .arg(folder, QString::fromLocal8Bit(std::strerror(error)))
+                             .toStdString());
 }
 
 // --- Menu: Layout
@@ -475,6 +636,8 @@ void TForm1::Normal1Click() {
 }
 
 void TForm1::Exit1Click() {
+    // Changes to the scenario are not lost without a word: saved or let go first.
+    if (!ScenarioMayGo()) return;
     // A settings file that could not be read is never written over. A failure to write
     // is shown and the program goes on; a second Exit in a row then ends it all the same,
     // so the program can always be ended.
@@ -487,4 +650,266 @@ void TForm1::Exit1Click() {
         }
     }
     EndProgram();
+}
+
+// --- Menu: Edit
+
+void TForm1::Undo1Click() { UndoStack.undo(); }
+
+void TForm1::Redo1Click() { UndoStack.redo(); }
+
+void TForm1::UpdateEditMenu() {
+    Undo1->setEnabled(UndoStack.canUndo());
+    Undo1->setText(UndoStack.canUndo() ? QStringLiteral("&Undo ") + UndoStack.undoText() : QStringLiteral("&Undo"));
+    Redo1->setEnabled(UndoStack.canRedo());
+    Redo1->setText(UndoStack.canRedo() ? QStringLiteral("&Redo ") + UndoStack.redoText() : QStringLiteral("&Redo"));
+}
+
+// --- Menu: Help
+
+void TForm1::Manual1Click() {
+    const QStringList folders = DocumentationFolders();
+    for (const QString& folder : folders) {
+        const QString readme = QDir(folder).filePath(QStringLiteral("README.md"));
+        if (QFileInfo(readme).isFile()) return ShowDocument(readme);
+        const QString packed = readme + QStringLiteral(".gz");
+        if (QFileInfo(packed).isFile()) return ShowDocument(UnpackedDocument(packed));
+    }
+    throw std::runtime_error(QStringLiteral("'%1' was not found: the manual is not installed")
+                                 .arg(QDir(folders.value(0)).filePath(QStringLiteral("README.md")))
+                                 .toStdString());
+}
+
+void TForm1::AboutHalvorneSimulation1Click() {
+    Dialogs().About(QStringLiteral("About Halvorne Simulation"),
+                    QStringLiteral("Halvorne Simulation\nVersion %1\n\nOne day of traffic on a road with a pedestrian "
+                                   "crossing, minute by minute.\n\nCopyright (c) The Halvorne Simulation authors.\n"
+                                   "Released under the MIT licence.")
+                        .arg(ProgramVersion()));
+}
+
+// --- Recent files
+
+void TForm1::ShowRecentFiles() {
+    if (RecentFiles1->actions().isEmpty()) {
+        // The items stay: one that is chosen is never deleted while it runs.
+        for (int i = 0; i < RecentFileItems; ++i) {
+            QAction* item = RecentFiles1->addAction(QString());
+            connect(item, &QAction::triggered, this, [this, i] {
+                if (i >= RecentFiles.size()) return;
+                const QString path = RecentFiles[i];
+                ExitFailed = false;
+                CheckFocusedBox();
+                RunHandler([this, &path] { RunCommand(TScenarioChange::Load, [this, &path] { RecentFileClick(path); }); });
+            });
+        }
+    }
+    const QString home = QDir::homePath();
+    const QList<QAction*> items = RecentFiles1->actions();
+    for (int i = 0; i < items.size(); ++i) {
+        QAction* item = items[i];
+        item->setVisible(i < RecentFiles.size());
+        if (i >= RecentFiles.size()) continue;
+        const QFileInfo file(RecentFiles[i]);
+        QString folder = file.absolutePath();
+        if (folder == home || folder.startsWith(home + QLatin1Char('/'))) folder = QLatin1Char('~') + folder.mid(home.size());
+        QString name = file.fileName() + QStringLiteral("  (") + folder + QLatin1Char(')');
+        item->setText(QStringLiteral("&%1 ").arg(i + 1) + name.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setToolTip(RecentFiles[i]);
+    }
+    RecentFiles1->setEnabled(!RecentFiles.isEmpty());
+}
+
+void TForm1::RecentFileClick(const QString& path) {
+    if (!QFileInfo::exists(path)) {
+        RemoveRecentFile(path);
+        throw std::runtime_error(
+            QStringLiteral("'%1' is no longer there: it has been taken off the recent files").arg(path).toStdString());
+    }
+    LoadScenarioFile(path);
+}
+
+void TForm1::AddRecentFile(const QString& path) {
+    std::vector<std::string> paths = LocalPaths(RecentFiles);
+    ::AddRecentFile(paths, LocalPath(path));
+    RecentFiles = DecodedPaths(paths);
+    WriteRecentFiles();
+    ShowRecentFiles();
+}
+
+void TForm1::RemoveRecentFile(const QString& path) {
+    RecentFiles.removeAll(path);
+    WriteRecentFiles();
+    ShowRecentFiles();
+}
+
+void TForm1::WriteRecentFiles() {
+    // The list is a convenience: a folder that takes no file costs it, never a box after every save.
+    try {
+        MakeSettingsFolder();
+        SaveRecentFiles(WorkFile, SettingsFilePath(RecentFilesFileName), LocalPaths(RecentFiles));
+    } catch (const std::exception&) {
+    }
+}
+
+// --- Start, drops and the scenario's history
+
+void TForm1::StartScenario() {
+    RecentFiles = DecodedPaths(LoadRecentFiles(WorkFile, SettingsFilePath(RecentFilesFileName)));
+    ShowRecentFiles();
+    UndoStack.clear();
+    Recorded = CurrentState();
+    CleanValues = ValuesOf(Recorded, LocaleDecimalSeparator());
+    UndoStack.setClean();
+    UndoStarted = true;
+    UpdateTitle();
+}
+
+void TForm1::OpenAtStart(const QString& path) {
+    try {
+        LoadScenarioFile(path);
+    } catch (...) {
+        // What was read is a step: Undo goes back to the scenario of a plain start.
+        RecordChange(TScenarioChange::Load);
+        throw;
+    }
+    // The scenario the program opened with is where its history begins.
+    UndoStack.clear();
+    UndoStack.setClean();
+}
+
+QString TForm1::DroppedScenario(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
+    QString path = urls.front().toLocalFile();
+    if (!path.endsWith(QStringLiteral(".Sim"), Qt::CaseInsensitive)) return {};
+    return path;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedScenario(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedScenario(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedScenario(event->mimeData());
+    if (path.isEmpty()) return;
+    event->acceptProposedAction();
+    // Once the drop is over: the question and the load may open boxes, and the program the
+    // file came from should not wait for them.
+    DroppedFile = path;
+    DropTimer.start(0);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (DroppedScenario(drop->mimeData()).isEmpty()) return false;
+        if (type == QEvent::Drop)
+            dropEvent(drop);
+        else
+            drop->acceptProposedAction();
+        return true;
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TForm1::FormDropFile(const QString& path) {
+    if (!ScenarioMayGo()) return;
+    LoadScenarioFile(path);
+}
+
+bool TForm1::ScenarioModified() const {
+    if (!UndoStarted) return false;
+    return !SameValues(ValuesOf(CurrentState(), LocaleDecimalSeparator()), CleanValues);
+}
+
+bool TForm1::ScenarioMayGo() {
+    if (!ScenarioModified()) return true;
+    switch (Dialogs().SaveChanges(ApplicationTitle, QStringLiteral("The scenario has been modified."),
+                                  QStringLiteral("Do you want to save your changes?"))) {
+        case TSaveChoice::Discard: return true;
+        case TSaveChoice::Cancel: return false;
+        case TSaveChoice::Save: break;
+    }
+    // A save cancelled, refused by the table's check or failed leaves the changes unsaved.
+    Save1Click();
+    return !ScenarioModified();
+}
+
+TScenarioState TForm1::CurrentState() const {
+    TScenarioState state;
+    for (size_t i = 0; i < state.Boxes.size(); ++i) state.Boxes[i] = EditBox(static_cast<int>(i) + 1)->Text().toStdString();
+    state.Cells = ReadCells();
+    if (Form3) state.Params = Form3->Params;
+    state.Schedule = Schedule;
+    state.FileName = CurrentFileName;
+    state.FileLoadFailed = CurrentFileLoadFailed;
+    return state;
+}
+
+void TForm1::RestoreState(const TScenarioState& state, bool withFile) {
+    for (size_t i = 0; i < state.Boxes.size(); ++i)
+        EditBox(static_cast<int>(i) + 1)->SetText(QString::fromStdString(state.Boxes[i]));
+    WriteCells(state.Cells);
+    Form3->Params = state.Params;
+    Schedule = state.Schedule;
+    if (withFile) {
+        CurrentFileName = state.FileName;
+        CurrentFileLoadFailed = state.FileLoadFailed;
+    }
+    Recorded = CurrentState();
+    UpdateTitle();
+}
+
+void TForm1::RecordChange(TScenarioChange change) {
+    if (!UndoStarted) return;
+    TScenarioState now = CurrentState();
+    // Save As names another file outside the history; only a Load's file is undone.
+    if (change != TScenarioChange::Load) {
+        Recorded.FileName = now.FileName;
+        Recorded.FileLoadFailed = now.FileLoadFailed;
+    }
+    if (SameState(Recorded, now)) return UpdateTitle();
+    const char separator = LocaleDecimalSeparator();
+    if (SameFile(Recorded, now) && SameValues(ValuesOf(Recorded, separator), ValuesOf(now, separator))) {
+        // Texts alone changed: part of the step that led here (none before the first). The
+        // stack hands its steps out as const; they are this window's own.
+        if (UndoStack.index() > 0)
+            const_cast<TScenarioStep*>(static_cast<const TScenarioStep*>(UndoStack.command(UndoStack.index() - 1)))
+                ->Amend(now);
+        Recorded = std::move(now);
+        return UpdateTitle();
+    }
+    TScenarioState before = std::move(Recorded);
+    Recorded = now;
+    UndoStack.push(new TScenarioStep(change, std::move(before), std::move(now),
+                                     [this](const TScenarioState& state, bool withFile) {
+                                         RestoreState(state, withFile);
+                                     }));
+    UpdateTitle();
+}
+
+void TForm1::MarkClean(TScenarioChange change) {
+    RecordChange(change);
+    UndoStack.setClean();
+    CleanValues = ValuesOf(Recorded, LocaleDecimalSeparator());
+    UpdateTitle();
+}
+
+void TForm1::UpdateTitle() {
+    QString title = ApplicationTitle + QStringLiteral("[*]");
+    if (!CurrentFileName.isEmpty()) {
+        // "[*]" in a file name is shown as it stands, not as the modified mark.
+        QString name = QFileInfo(CurrentFileName).fileName();
+        name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+        title = name + QStringLiteral("[*]") + TitleSeparator + ApplicationTitle;
+    }
+    setWindowTitle(title);
+    setWindowModified(ScenarioModified());
 }

@@ -1,18 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // Unit1: the main window - the six parameters, the demand grid, the menu bar, scenario
-// files, printing the table, the appearance and Exit.
+// files, printing the table, the appearance, undo and redo, and Exit.
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUndoStack>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "input_errors.h"
 #include "platform_controls.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
+#include "scenario_undo.h"
 #include "schedule_grid.h"
 #include "sim_types.h"
 #include "work_file.h"
@@ -20,6 +25,7 @@
 class QAction;
 class QMenu;
 class QMenuBar;
+class QMimeData;
 
 // The user's colours and window font.
 struct TAppearance {
@@ -61,9 +67,13 @@ public:
     QAction* Save1 = nullptr;
     QAction* SaveAs1 = nullptr;
     QAction* Load1 = nullptr;
+    QMenu* RecentFiles1 = nullptr;  // one item a recent file, "&1 name" to "&8 name"
     QAction* Clear1 = nullptr;
     QAction* N1 = nullptr;
     QAction* Print1 = nullptr;
+    QMenu* Edit7 = nullptr;  // "Edit" (Edit1 to Edit6 are the parameter boxes)
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     QMenu* Layout1 = nullptr;
     QAction* Colours1 = nullptr;
     QAction* Fonts1 = nullptr;
@@ -72,6 +82,9 @@ public:
     QAction* Maximise2 = nullptr;  // "Maximise"
     QAction* Normal1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* Manual1 = nullptr;
+    QAction* AboutHalvorneSimulation1 = nullptr;
 
     TFileDialogState OpenDialog1;
     TFileDialogState SaveDialog1;
@@ -91,6 +104,11 @@ public:
     // The last command was an Exit that could not write the settings: the next Exit ends
     // the program without trying again.
     bool ExitFailed = false;
+    // The steps that Undo and Redo take back and do again. Its clean state is the scenario
+    // last loaded or saved (or the one the program started with).
+    QUndoStack UndoStack;
+    // Scenario files last loaded or saved, the latest first; kept beside the settings file.
+    QStringList RecentFiles;
 
     // Handlers.
     void FormCreate();
@@ -114,6 +132,13 @@ public:
     void Maximise2Click();
     void Normal1Click();
     void Exit1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Manual1Click();
+    void AboutHalvorneSimulation1Click();
+    void RecentFileClick(const QString& path);
+    // A scenario file dropped on the window (after the events of the drop are over).
+    void FormDropFile(const QString& path);
 
     // Routines over the window's controls and data.
     void CheckParameters();
@@ -125,7 +150,12 @@ public:
     void SizeScheduleGrid();
     void SaveScenario();
     void SaveScenarioAs();
-    void LoadScenario();
+    // Asks for a file and reads it; false when the dialog was cancelled.
+    bool LoadScenario();
+    // Sets CurrentFileName and reads the file into the parameters, the boxes and the table.
+    void ReadScenarioFile(const QString& path);
+    // Reads `path` as Load reads the file chosen in its dialog, the grid refilled after it.
+    void LoadScenarioFile(const QString& path);
     void LoadAppearance();
     void ApplyAppearance();
     void SaveAppearance();
@@ -137,12 +167,58 @@ public:
     void CopyWindowFont(QWidget& window) const;
     TEdit* EditBox(int editNumber) const;
 
+    // After the three windows exist: the recent files read, the scenario as it stands the
+    // one the undo history starts from.
+    void StartScenario();
+    // The scenario file named on the command line, loaded at start; not a step to undo.
+    void OpenAtStart(const QString& path);
+    // What a Save would write differs from what was last loaded or saved.
+    bool ScenarioModified() const;
+    // Before a modified scenario is set aside (Exit, a file dropped): asks whether to save it.
+    // True when it may go: unmodified, saved, or the changes discarded; false when the user
+    // cancelled or the save did not happen.
+    bool ScenarioMayGo();
+    // Makes what changed since the last step a step of the undo history (nothing when nothing
+    // changed). Only a Load changes the file name within the history.
+    void RecordChange(TScenarioChange change);
+    TScenarioState CurrentState() const;
+    void RestoreState(const TScenarioState& state, bool withFile);
+    // The window's title: the scenario file's name and the modified mark beside the caption.
+    void UpdateTitle();
+    // The scenario file named by dropped data: one local file whose name ends in ".Sim".
+    static QString DroppedScenario(const QMimeData* data);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     void BuildMenu();
+    // Runs a menu command: what was typed before it is a step of its own, and what the
+    // command changed is a step of kind `change`, also when it ends in an error.
+    void RunCommand(TScenarioChange change, const std::function<void()>& command);
+    // The scenario as it stands is what was loaded or saved.
+    void MarkClean(TScenarioChange change);
+    // A file was read whole: the clean state, and the file first of the recent ones.
+    void MarkLoaded();
+    void ShowRecentFiles();
+    void AddRecentFile(const QString& path);
+    void RemoveRecentFile(const QString& path);
+    void WriteRecentFiles();
+    void UpdateEditMenu();
+    // The settings folder made where it is missing (a failure is raised).
+    void MakeSettingsFolder() const;
     TScheduleCells ReadCells() const;
     void WriteCells(const TScheduleCells& cells);
     // The main window's own font object, which the appearance font is read into at start.
     QFont OwnFont;
+    QTimer DropTimer;            // loads DroppedFile once the drop's events are over
+    QString DroppedFile;
+    bool UndoStarted = false;    // StartScenario has run
+    TScenarioState Recorded;     // the scenario as the last step (or the start) left it
+    TScenarioValues CleanValues; // of the scenario last loaded or saved
 };
 
 extern TForm1* Form1;

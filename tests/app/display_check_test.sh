@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Without a display and with no platform chosen the program says what to do and ends with 1;
 # a platform chosen with -platform or QT_QPA_PLATFORM starts it (it writes CarData.Ini at start).
+# --help and --version need no display; a command line it cannot take ends it with 2.
 set -euo pipefail
 program=$1
 work=$(mktemp -d)
@@ -23,6 +24,19 @@ grep -q 'xvfb-run -a halvorne' err || fail "the message does not name xvfb-run"
 grep -q -- '-platform offscreen' err || fail "the message does not name -platform offscreen"
 ! grep -q 'build/\|scripts/' err || fail "the message names a path of the source tree"
 [[ ! -e CarData.Ini ]] || fail "the program went on without a display"
+
+out=$("${bare[@]}" "$program" --version) || fail "--version: exit status $?"
+[[ $out =~ ^halvorne\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version printed: $out"
+out=$("${bare[@]}" "$program" --help) || fail "--help: exit status $?"
+[[ $out == *--settings-in-config-dir* && $out == *file* ]] || fail "--help printed: $out"
+for wrong in "--bogus" "a.Sim b.Sim"; do
+    rc=0
+    # shellcheck disable=SC2086 # two words on purpose
+    env QT_QPA_PLATFORM=offscreen "$program" $wrong > out 2> err || rc=$?
+    [[ $rc -eq 2 ]] || fail "$wrong: exit status $rc, expected 2"
+    grep -q -- "--help" err || fail "$wrong: the message does not point to --help: $(cat err)"
+done
+[[ ! -e CarData.Ini ]] || fail "the program went on after a command line it cannot take"
 
 # Starts the program in its own folder and waits (bounded) until it has written its settings.
 starts() {

@@ -190,14 +190,25 @@ private:
             Log("Fonts");
             Form1->Fonts1->trigger();
             Program.Dialogs.FontAnswers.clear();
-        } else if (what < 98) {
+        } else if (what < 95) {
             QAction* const state[] = {Form1->Maximise1, Form1->Maximise2, Form1->Normal1};
             QAction* action = state[Pick(3)];
-            Log(action->text().toStdString());
+            Log(MenuCaption(action).toStdString());
+            action->trigger();
+        } else if (what < 98) {
+            QAction* action = Chance(60) ? Form1->Undo1 : Form1->Redo1;
+            Log(MenuCaption(action).toStdString());
             action->trigger();
         } else {
+            // A changed scenario: saved (under a name the dialogs give), let go, or kept.
+            const TSaveChoice choices[] = {TSaveChoice::Save, TSaveChoice::Discard, TSaveChoice::Cancel};
+            Program.Dialogs.SaveChoices = {choices[Pick(3)]};
+            Program.Dialogs.SaveAnswers = {FileAnswer()};
             Log("Exit");
+            MayFail = true;
             Form1->Exit1->trigger();
+            Program.Dialogs.SaveChoices.clear();
+            Program.Dialogs.SaveAnswers.clear();
         }
     }
 
@@ -307,7 +318,7 @@ private:
 
     // Only the files the dialogs named and the settings file: no temporary left over, no folder made.
     void CheckFolder() {
-        static const QStringList allowed = {QStringLiteral("CarData.Ini"), QStringLiteral("a.Sim"),
+        static const QStringList allowed = {QStringLiteral("CarData.Ini"), QStringLiteral("CarData.Recent"), QStringLiteral("a.Sim"),
                                             QStringLiteral("b.Sim"), QStringLiteral("junk.Sim"), QStringLiteral("missing.Sim"),
                                             QStringLiteral("folder.Sim")};
         const QDir dir(Program.Path(QString()));

@@ -45,7 +45,8 @@ expected="./usr/bin/halvorne
 ./usr/share/icons/hicolor/scalable/apps/halvorne.svg
 ./usr/share/man/man1/halvorne-batch.1.gz
 ./usr/share/man/man1/halvorne.1.gz
-./usr/share/metainfo/org.halvorne.simulation.metainfo.xml"
+./usr/share/metainfo/org.halvorne.simulation.metainfo.xml
+./usr/share/mime/packages/halvorne.xml"
 files=$(cd "$root" && find . -type f -o -type l | LC_ALL=C sort)
 [[ $files == "$expected" ]] || fail "the package's files differ from the list:
 $(diff <(echo "$expected") <(echo "$files") || true)"
@@ -83,6 +84,16 @@ for page in "$root"/usr/share/man/man1/*.1.gz; do
     man_errors=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=all -E UTF-8 -P cat -l "$page" 2>&1 > /dev/null) || true
     [[ -z $man_errors ]] || fail "$page: $man_errors"
 done
+
+# The installed MIME type: the databases built from the installed tree, as the package's triggers
+# build them, know *.Sim files and open them with the program.
+mime_log=$(XDG_DATA_DIRS=$root/usr/share update-mime-database "$root/usr/share/mime" 2>&1) || true
+[[ -z $mime_log ]] || fail "update-mime-database: $mime_log"
+grep -q ':application/x-halvorne-scenario:\*\.sim$' "$root/usr/share/mime/globs2" ||
+    fail "the installed MIME database has no *.sim glob"
+update-desktop-database "$root/usr/share/applications" || fail "update-desktop-database"
+grep -qx 'application/x-halvorne-scenario=halvorne.desktop;' "$root/usr/share/applications/mimeinfo.cache" ||
+    fail "the installed desktop entry does not open scenario files"
 
 # The installed batch runner runs from the unpacked root and gives the build's bytes.
 batch=$root/usr/bin/halvorne-batch

@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(Name(Form3->ScrollBar1), QStringLiteral("Timer Interval :"));
         for (TForm* form : std::initializer_list<TForm*>{Form1, Form2, Form3}) {
             QCOMPARE(Role(form), QAccessible::Window);
-            QCOMPARE(Name(form), form->windowTitle());
+            QCOMPARE(Name(form), ShownTitle(*form));
         }
     }
 };

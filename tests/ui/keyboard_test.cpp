@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The windows by keyboard: Tab and Shift+Tab through every control in tab order, the grid
 // taking the focus once, the interval scroll bar moved with the arrow keys, the menu
-// commands' shortcuts, Play/Pause by F5 wherever the focus stands, and Escape and Delete
-// in the demand grid.
+// commands' shortcuts and letters, Play/Pause by F5 wherever the focus stands, and Escape
+// and Delete in the demand grid.
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <memory>
@@ -136,6 +138,73 @@ private slots:
         press(Form1->Exit1);
         QCOMPARE(program.EndRequests, 1);
         QVERIFY(program.Dialogs.Warnings.isEmpty());
+    }
+
+    // Every menu and item of the main window has its letter, none twice in one menu.
+    void everyMenuItemHasItsOwnLetter() {
+        TProgramFixture program;
+        QList<QList<QAction*>> menus = {Form1->MainMenu1->actions()};
+        for (int m = 0; m < menus.size(); ++m) {
+            QSet<QKeySequence> letters;
+            for (QAction* action : menus[m]) {
+                if (action->isSeparator()) continue;
+                // The recent files are numbered as they come.
+                if (action->menu() && action->menu() != Form1->RecentFiles1) menus << action->menu()->actions();
+                const QKeySequence letter = QKeySequence::mnemonic(action->text());
+                QVERIFY2(!letter.isEmpty(), qPrintable(action->text()));
+                QVERIFY2(!letters.contains(letter), qPrintable(action->text()));
+                letters << letter;
+            }
+        }
+        QCOMPARE(menus.size(), 5);  // the bar, Data, Edit, Layout, Help
+    }
+
+    // Alt with a letter opens its menu or runs its command, and types into no box or cell.
+    void altWithALetterNeverTypes() {
+        TProgramFixture program;
+        const QString commands = QStringLiteral("manrx");  // the bar's own commands: tried below
+        const auto tryLetters = [&commands](QWidget* target, const std::function<void()>& verify) {
+            for (char letter = 'a'; letter <= 'z'; ++letter) {
+                if (commands.contains(QLatin1Char(letter))) continue;
+                QTest::keyClick(target, letter, Qt::AltModifier);
+                // A menu's letter opens it; Escape closes it and gives the focus back.
+                if (QWidget* open = QApplication::activePopupWidget()) QTest::keyClick(open, Qt::Key_Escape);
+                QTest::keyClick(Form1->MainMenu1, Qt::Key_Escape);
+                target->setFocus();
+                verify();
+            }
+        };
+        Form1->Edit1->setFocus();
+        tryLetters(Form1->Edit1, [] { QCOMPARE(Form1->Edit1->Text(), QStringLiteral("1000")); });
+        Form1->StringGrid1->setFocus();
+        tryLetters(Form1->StringGrid1, [] {
+            QCOMPARE(Form1->StringGrid1->Cell(1, 1), QStringLiteral("0"));
+            QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        });
+        QTest::keyClick(Form1->StringGrid1, Qt::Key_5);
+        QPointer<QLineEdit> cellEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(cellEditor);
+        for (char letter = 'a'; letter <= 'z'; ++letter) {
+            if (commands.contains(QLatin1Char(letter)) || QStringLiteral("delh").contains(QLatin1Char(letter))) continue;
+            QTest::keyClick(cellEditor, letter, Qt::AltModifier);
+            QCOMPARE(cellEditor->text(), QStringLiteral("5"));
+        }
+        QCOMPARE(Form1->StringGrid1->Cell(1, 1), QStringLiteral("5"));
+        QCOMPARE(program.EndRequests, 0);
+        QVERIFY(program.Dialogs.Warnings.isEmpty());
+
+        // Alt+D opens Data; C there is Clear. Alt+R runs Run Simulation from the bar.
+        Form1->Edit1->setFocus();
+        QTest::keyClick(Form1->Edit1, Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(Form1->Data1->isVisible());
+        QTest::keyClick(Form1->Data1, Qt::Key_C);
+        QTRY_COMPARE(Form1->StringGrid1->Cell(1, 1), QStringLiteral("0"));
+        QVERIFY(!Form1->Data1->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(Form3->isVisible());
+        Form3->Button1Click();
+        QTest::keyClick(Form1, Qt::Key_X, Qt::AltModifier);
+        QTRY_COMPARE(program.EndRequests, 1);
     }
 
     // F5 is Play/Pause whatever has the focus, said in the tooltip and given to assistive

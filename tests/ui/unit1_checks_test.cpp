@@ -52,9 +52,9 @@ void TypeInto(TEdit* box, const QString& text) {
 QAction* MenuAction(const QString& caption) {
     for (QMenu* menu : {Form1->Data1, Form1->Layout1})
         for (QAction* action : menu->actions())
-            if (action->text() == caption) return action;
+            if (MenuCaption(action) == caption) return action;
     for (QAction* action : Form1->MainMenu1->actions())
-        if (action->text() == caption) return action;
+        if (MenuCaption(action) == caption) return action;
     return nullptr;
 }
 
@@ -145,6 +145,8 @@ private slots:
         TProgramFixture program;
         const QString path = program.Path(QStringLiteral("typed.Sim"));
         program.Dialogs.SaveAnswers = {path};
+        // Exit asks what to do with the changed road length: let it go.
+        program.Dialogs.SaveChoices = {TSaveChoice::Discard};
         TypeInto(Form1->Edit1, QStringLiteral("2000"));
         if (command == QStringLiteral("close box"))
             Form1->close();
@@ -155,8 +157,10 @@ private slots:
         QCOMPARE(Form1->Edit1->Text(), QStringLiteral("2000"));
         if (command.startsWith(QStringLiteral("Save")))
             QCOMPARE(program.Read(QStringLiteral("typed.Sim")).split('\n')[4], "2000\r");
-        if (command == QStringLiteral("Exit") || command == QStringLiteral("close box"))
+        if (command == QStringLiteral("Exit") || command == QStringLiteral("close box")) {
             QCOMPARE(program.EndRequests, 1);
+            QCOMPARE(program.Dialogs.SaveQuestions.size(), 1);
+        }
     }
 
     // The box's warnings come before any of the command's own.

@@ -31,6 +31,8 @@ struct TSeenBox {
     QString Caption;
     QString Text;
     QMessageBox::StandardButtons Buttons;
+    QString Question;  // the informative text
+    QMessageBox::StandardButton Default;
     bool ShownAsItStands = false;  // the text drawn as plain text would draw it
     bool Red = false;              // a red pixel anywhere in the box
 };
@@ -79,7 +81,8 @@ private:
             return;
         }
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-        Seen << TSeenBox{box->icon(), box->windowTitle(), box->text(), box->standardButtons(), ShownAsItStands(*box),
+        Seen << TSeenBox{box->icon(), box->windowTitle(), box->text(), box->standardButtons(), box->informativeText(),
+                         box->standardButton(box->defaultButton()), ShownAsItStands(*box),
                          label && HasRed(label->grab().toImage())};
         QAbstractButton* button = box->button(Answer);
         if (!button) button = box->buttons().value(0);
@@ -95,6 +98,10 @@ class TRealBoxes : public TScriptedDialogs {
 public:
     void Warning(const QString& text) override { TQtDialogs().Warning(text); }
     void Error(const QString& caption, const QString& text) override { TQtDialogs().Error(caption, text); }
+    TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) override {
+        return TQtDialogs().SaveChanges(caption, text, question);
+    }
+    void About(const QString& caption, const QString& text) override { TQtDialogs().About(caption, text); }
 };
 
 }  // namespace
@@ -125,6 +132,51 @@ private slots:
             QCOMPARE(answerer.Seen[i].Buttons, QMessageBox::Ok | QMessageBox::Cancel);
         }
         QCOMPARE(Form1->Edit6->Text(), QStringLiteral("10"));
+    }
+
+    // The question before Exit: Save the default, Cancel keeps the program and the scenario,
+    // Discard ends it.
+    void QuestionBoxAtExit_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("ends");
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << 0;
+        QTest::newRow("Discard") << int(QMessageBox::Discard) << 1;
+    }
+    void QuestionBoxAtExit() {
+        QFETCH(int, button);
+        QFETCH(int, ends);
+        TProgramFixture program;
+        TRealBoxes dialogs;
+        SetDialogs(&dialogs);
+        Form1->StringGrid1->SetCell(2, 1, QStringLiteral("25"));
+        TBoxAnswerer answerer{QMessageBox::StandardButton(button)};
+        Form1->Exit1->trigger();
+        SetDialogs(&program.Dialogs);
+        QVERIFY(!answerer.GaveUp);
+        QCOMPARE(answerer.Seen.size(), 1);
+        QCOMPARE(answerer.Seen[0].Icon, QMessageBox::Warning);
+        QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Halvorne Simulation"));
+        QCOMPARE(answerer.Seen[0].Text, QStringLiteral("The scenario has been modified."));
+        QCOMPARE(answerer.Seen[0].Question, QStringLiteral("Do you want to save your changes?"));
+        QCOMPARE(answerer.Seen[0].Buttons, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(answerer.Seen[0].Default, QMessageBox::Save);
+        QCOMPARE(program.EndRequests, ends);
+        QCOMPARE(Form1->StringGrid1->Cell(2, 1), QStringLiteral("25"));
+    }
+
+    void AboutBoxShowsTheTextAsItStands() {
+        TProgramFixture program;
+        TRealBoxes dialogs;
+        SetDialogs(&dialogs);
+        TBoxAnswerer answerer(QMessageBox::Ok);
+        Form1->AboutHalvorneSimulation1->trigger();
+        SetDialogs(&program.Dialogs);
+        QVERIFY(!answerer.GaveUp);
+        QCOMPARE(answerer.Seen.size(), 1);
+        QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("About Halvorne Simulation"));
+        QVERIFY(answerer.Seen[0].Text.startsWith(QStringLiteral("Halvorne Simulation\nVersion ")));
+        QVERIFY(answerer.Seen[0].ShownAsItStands);
+        QCOMPARE(answerer.Seen[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
     void ErrorBoxHasTheErrorIconAndTheTitle() {

@@ -70,22 +70,26 @@ private slots:
         QVERIFY(Form1->isVisible());
         QVERIFY(!Form2->isVisible());
         QVERIFY(!Form3->isVisible());
-        QCOMPARE(Form1->windowTitle(), QStringLiteral("Halvorne Simulation"));
+        QCOMPARE(ShownTitle(*Form1), QStringLiteral("Halvorne Simulation"));
         QVERIFY(!(Form1->windowFlags() & Qt::WindowCloseButtonHint));
         QVERIFY(Form1->CurrentFileName.isEmpty());
 
-        // The menu bar: seven entries in order, "Normal" hidden at start.
-        QStringList bar;
-        for (QAction* action : Form1->MainMenu1->actions())
-            if (action->isVisible()) bar << action->text();
-        QCOMPARE(bar, (QStringList{"Data", "Layout", "Run Simulation", "Minimise", "Maximise", "Exit"}));
+        // The menu bar: the Part's seven entries in order, "Normal" hidden at start, with the
+        // desktop's Edit and Help menus.
+        const auto captions = [](const QList<QAction*>& actions) {
+            QStringList shown;
+            for (QAction* action : actions)
+                if (action->isVisible()) shown << (action->isSeparator() ? QStringLiteral("-") : MenuCaption(action));
+            return shown;
+        };
+        QCOMPARE(captions(Form1->MainMenu1->actions()),
+                 (QStringList{"Data", "Edit", "Layout", "Run Simulation", "Minimise", "Maximise", "Exit", "Help"}));
         QVERIFY(!Form1->Normal1->isVisible());
-        QStringList data;
-        for (QAction* action : Form1->Data1->actions()) data << (action->isSeparator() ? "-" : action->text());
-        QCOMPARE(data, (QStringList{"Save", "Save As", "Load", "Clear", "-", "Print"}));
-        QStringList layout;
-        for (QAction* action : Form1->Layout1->actions()) layout << action->text();
-        QCOMPARE(layout, (QStringList{"Colours", "Fonts"}));
+        QCOMPARE(captions(Form1->Data1->actions()),
+                 (QStringList{"Save", "Save As", "Load", "Recent Files", "Clear", "-", "Print"}));
+        QCOMPARE(captions(Form1->Edit7->actions()), (QStringList{"Undo", "Redo"}));
+        QCOMPARE(captions(Form1->Layout1->actions()), (QStringList{"Colours", "Fonts"}));
+        QCOMPARE(captions(Form1->Help1->actions()), (QStringList{"Manual", "About Halvorne Simulation"}));
 
         // Edit boxes show the default parameters; the grid is labelled and all zero.
         const QStringList edits = {"1000", "10", "10", "3", "80", "10"};

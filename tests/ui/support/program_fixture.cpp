@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "program_fixture.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QWindow>
 
 #include "platform_dialogs.h"
-#include "program.h"
 #include "unit1.h"
 #include "unit2.h"
 #include "unit3.h"
@@ -25,6 +26,19 @@ void TCapturedPrinter::EndJob() {
 }
 
 void TCapturedPrinter::CancelJob() { Pending.clear(); }
+
+QString MenuCaption(const QAction* action) {
+    QString caption = action->text();
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+QString ShownTitle(const QWidget& window) {
+    if (window.windowHandle()) return window.windowHandle()->title();
+    // Never shown yet: the title as Qt will hand it over.
+    return QString(window.windowTitle()).replace(QStringLiteral("[*]"), window.isWindowModified() ? "*" : "");
+}
 
 QByteArray CrLfLines(const QList<QByteArray>& lines) {
     QByteArray bytes;
@@ -45,7 +59,11 @@ TProgramFixture::TProgramFixture(const std::optional<QByteArray>& settings,
     SetDialogs(&Dialogs);
     SetProgramPrinter(&Printer);
     SetEndProgram([this] { ++EndRequests; });
-    CreateForms();
+    SetOpenWithDesktop([this](const QString& path) {
+        Opened << path;
+        return !ViewerMissing;
+    });
+    StartProgram(Start);
     Form1->show();
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
@@ -59,6 +77,9 @@ TProgramFixture::~TProgramFixture() {
     delete Form1;
     Form1 = nullptr;
     SetEndProgram({});
+    SetOpenWithDesktop({});
+    SetSettingsFolder(QString());
+    SetDocumentationFolders({});
     SetProgramPrinter(nullptr);
     SetDialogs(nullptr);
     QDir::setCurrent(OldCurrent);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "program.h"
 #include "scripted_dialogs.h"
 #include "work_file.h"
 
@@ -36,7 +37,7 @@ extern const QByteArray DefaultSettingsFile;
 class TProgramFixture {
 public:
     // `settings`: the CarData.Ini to start with; nothing means there is none. `beforeStart`
-    // runs in the new current folder just before the windows are created.
+    // runs in the new current folder just before the program starts with the options in Start.
     explicit TProgramFixture(const std::optional<QByteArray>& settings = std::nullopt,
                              const std::function<void(TProgramFixture&)>& beforeStart = {});
     ~TProgramFixture();
@@ -51,11 +52,19 @@ public:
     TScriptedDialogs Dialogs;
     TCapturedPrinter Printer;
     int EndRequests = 0;  // times the program asked to end
+    TStartOptions Start;  // as the command line would give them
+    QStringList Opened;   // files handed to the desktop's viewer
+    bool ViewerMissing = false;  // the desktop has no program to open them with
 
 private:
     QTemporaryDir Dir;
     QString OldCurrent;
 };
+
+// A menu item's caption as shown, without the marks of its letter ("Save &As" is "Save As").
+QString MenuCaption(const QAction* action);
+// The title the window manager shows: the modified mark put in or taken out.
+QString ShownTitle(const QWidget& window);
 
 // Lines joined with CR LF, each ended by one.
 QByteArray CrLfLines(const QList<QByteArray>& lines);

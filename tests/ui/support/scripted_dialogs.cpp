@@ -25,6 +25,19 @@ void TScriptedDialogs::Warning(const QString& text) {
 
 void TScriptedDialogs::Error(const QString& caption, const QString& text) { Errors << qMakePair(caption, text); }
 
+TSaveChoice TScriptedDialogs::SaveChanges(const QString& caption, const QString& text, const QString& question) {
+    SaveQuestions << caption + QLatin1Char('\n') + text + QLatin1Char('\n') + question;
+    if (SaveChoices.empty()) {
+        ++Unscripted;
+        return TSaveChoice::Cancel;
+    }
+    const TSaveChoice choice = SaveChoices.front();
+    SaveChoices.pop_front();
+    return choice;
+}
+
+void TScriptedDialogs::About(const QString& caption, const QString& text) { Abouts << qMakePair(caption, text); }
+
 std::optional<QString> TScriptedDialogs::OpenFileName(TFileDialogState& state) {
     OpenStates << state;
     std::optional<QString> answer = Next(OpenAnswers, Unscripted);

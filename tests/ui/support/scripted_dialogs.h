@@ -18,6 +18,8 @@ class TScriptedDialogs : public TDialogs {
 public:
     void Warning(const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) override;
+    void About(const QString& caption, const QString& text) override;
     std::optional<QString> OpenFileName(TFileDialogState& state) override;
     std::optional<QString> SaveFileName(TFileDialogState& state) override;
     std::optional<QColor> Colour(const QColor& initial) override;
@@ -26,6 +28,8 @@ public:
     // Recorded.
     QStringList Warnings;
     QList<QPair<QString, QString>> Errors;  // caption, text
+    QStringList SaveQuestions;              // caption, text and question on lines of their own
+    QList<QPair<QString, QString>> Abouts;  // caption, text
     QList<TFileDialogState> OpenStates;     // as each open dialog was started
     QList<TFileDialogState> SaveStates;
     QList<QColor> ColourInitials;
@@ -33,6 +37,7 @@ public:
     int Unscripted = 0;  // dialogs that found no answer and were cancelled
 
     // Answers, taken in order; a dialog without an answer is cancelled.
+    std::deque<TSaveChoice> SaveChoices;  // none left: Cancel
     std::deque<std::optional<QString>> OpenAnswers;
     std::deque<std::optional<QString>> SaveAnswers;
     std::deque<std::optional<QColor>> ColourAnswers;
