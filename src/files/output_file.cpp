@@ -6,33 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 
 namespace {
 
 constexpr size_t FlushSize = 1 << 20;
 constexpr size_t DirectSize = 64 << 10;  // a block this large is written without buffering
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool WriteAll(int fd, std::string_view bytes, int& error) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -42,30 +20,22 @@ bool TOutputFile::Open(const std::string& name, std::FILE* standardOutput) {
     Abandon();
     Errno = 0;
     Buffer.clear();
+    Prepared = false;
     if (name == "-") {
         Stream = standardOutput;
         Target = name;
         Open_ = true;
         return true;
     }
-    // A link is followed, so the link stays and the file it names is replaced.
-    Target = name;
-    if (char* resolved = ::realpath(name.c_str(), nullptr)) {
-        struct stat linkInfo {};
-        if (::lstat(name.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) Target = resolved;
-        std::free(resolved);
-    }
-    struct stat info {};
-    const bool exists = ::stat(Target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) {
-        Errno = errno;
-        return false;
-    }
-    if (exists && S_ISDIR(info.st_mode)) {
+    TWriteTarget target;
+    if ((Errno = FindWriteTarget(name, target)) != 0) return false;
+    Target = target.Path;
+    if (target.Exists && S_ISDIR(target.Info.st_mode)) {
         Errno = EISDIR;
         return false;
     }
-    if (exists && !S_ISREG(info.st_mode)) {
+    if (target.Exists && !S_ISREG(target.Info.st_mode)) {
+        // A device or a FIFO takes the bytes as they come; it has nothing to replace.
         Fd = ::open(Target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
         if (Fd < 0) {
             Errno = errno;
@@ -74,23 +44,11 @@ bool TOutputFile::Open(const std::string& name, std::FILE* standardOutput) {
         Open_ = true;
         return true;
     }
-    if (exists && ::access(Target.c_str(), W_OK) != 0) {  // replacing must not get round a read-only file
+    if (target.Exists && ::access(Target.c_str(), W_OK) != 0) {  // replacing must not get round a read-only file
         Errno = errno;
         return false;
     }
-    std::random_device seed;
-    for (int attempt = 0; attempt < 100 && Fd < 0; ++attempt) {
-        const std::string base = Target.substr(Target.find_last_of('/') + 1);
-        Temporary = FolderOf(Target) + "/." + base.substr(0, 200) + ".tmp" + std::to_string(seed() % 1000000);
-        Fd = ::open(Temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (Fd < 0 && errno != EEXIST) break;
-    }
-    if (Fd < 0) {
-        Errno = errno;
-        Temporary.clear();
-        return false;
-    }
-    if (exists) (void)::fchmod(Fd, info.st_mode & 07777);
+    if ((Errno = Whole.Open(target)) != 0) return false;
     Open_ = true;
     return true;
 }
@@ -99,8 +57,10 @@ bool TOutputFile::WriteOut(std::string_view bytes) {
     if (Errno) return false;
     if (Stream) {
         if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), Stream) != bytes.size()) Errno = errno ? errno : EIO;
+    } else if (Whole.IsOpen()) {
+        Errno = Whole.Write(bytes);
     } else if (Fd >= 0) {
-        WriteAll(Fd, bytes, Errno);
+        Errno = WriteAll(Fd, bytes);
     }
     return Errno == 0;
 }
@@ -112,7 +72,7 @@ bool TOutputFile::Flush() {
 }
 
 bool TOutputFile::Write(std::string_view text) {
-    if (!Open_ || Errno) return false;
+    if (!Open_ || Errno || Prepared) return false;
     // A large block (a day of trace rows) goes out as it is, after what is buffered, instead
     // of being copied into the buffer first.
     if (text.size() >= DirectSize) return Flush() && WriteOut(text);
@@ -120,72 +80,55 @@ bool TOutputFile::Write(std::string_view text) {
     return Buffer.size() < FlushSize || Flush();
 }
 
-bool TOutputFile::Commit() {
-    if (!Open_) return Errno == 0;
+bool TOutputFile::Prepare() {
+    if (!Open_ || Prepared) return Errno == 0;
     bool ok = Flush();
+    Prepared = true;
     if (Stream) {
         if (ok && std::fflush(Stream) != 0) {
             Errno = errno;
             ok = false;
         }
-        Stream = nullptr;
-        Open_ = false;
-        return ok;
-    }
-    if (ok && !Temporary.empty() && ::fsync(Fd) != 0) {
-        Errno = errno;
-        ok = false;
-    }
-    if (::close(Fd) != 0 && ok && errno != EINTR) {
-        Errno = errno;
-        ok = false;
-    }
-    Fd = -1;
-    if (ok && !Temporary.empty() && ::rename(Temporary.c_str(), Target.c_str()) != 0) {
-        Errno = errno;
-        ok = false;
-    }
-    if (!ok && !Temporary.empty()) ::unlink(Temporary.c_str());
-    if (ok && !Temporary.empty()) {
-        // The rename is done; a folder that cannot be synced changes nothing.
-        const int folder = ::open(FolderOf(Target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            (void)::fsync(folder);
-            ::close(folder);
+    } else if (Whole.IsOpen()) {
+        if (ok) Errno = Whole.Prepare();
+        ok = Errno == 0;
+        if (!ok) Whole.Abort();
+    } else if (Fd >= 0) {
+        if (FileSystemCalls().Close(Fd) != 0 && ok && errno != EINTR) {
+            Errno = errno;
+            ok = false;
         }
+        Fd = -1;
     }
-    Temporary.clear();
-    Open_ = false;
+    if (!ok) Abandon();
     return ok;
+}
+
+bool TOutputFile::Commit() {
+    if (!Open_) return Errno == 0;
+    if (!Prepare()) return false;
+    if (Whole.IsOpen() && (Errno = Whole.Commit()) != 0) {
+        Abandon();
+        return false;
+    }
+    Stream = nullptr;
+    Open_ = false;
+    return true;
 }
 
 void TOutputFile::Abandon() noexcept {
     if (!Open_) return;
-    if (Stream) {
+    if (Stream && !Prepared) {
         (void)Flush();
         std::fflush(Stream);
     }
     if (Fd >= 0) {
-        if (Temporary.empty()) (void)Flush();
+        (void)Flush();
         ::close(Fd);
     }
-    if (!Temporary.empty()) ::unlink(Temporary.c_str());
+    Whole.Abort();
     Fd = -1;
     Stream = nullptr;
-    Temporary.clear();
     Buffer.clear();
     Open_ = false;
-}
-
-bool SameRegularFile(const std::string& a, const std::string& b) {
-    if (a == "-" || b == "-") return false;
-    struct stat x {};
-    struct stat y {};
-    const bool haveA = ::stat(a.c_str(), &x) == 0;
-    const bool haveB = ::stat(b.c_str(), &y) == 0;
-    if (haveA && haveB) return S_ISREG(x.st_mode) && S_ISREG(y.st_mode) && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-    if (haveA != haveB) return false;
-    // Neither exists yet: the same name once the folders' links are resolved.
-    std::error_code ignored;
-    return std::filesystem::weakly_canonical(a, ignored) == std::filesystem::weakly_canonical(b, ignored);
 }

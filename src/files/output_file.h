@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "whole_file.h"
+
 class TOutputFile {
 public:
     TOutputFile() = default;
@@ -17,34 +19,35 @@ public:
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // Opens `name` for writing; "-" is `standardOutput`. False (with Error() set) when it
-    // cannot be opened; nothing is then created.
+    // cannot be opened; nothing is then created. A FIFO waits for its reader here: a signal
+    // ends the wait with EINTR.
     bool Open(const std::string& name, std::FILE* standardOutput);
     // Buffered, except that a large block is written at once as it is. False once an error
     // happened; what follows is dropped.
     bool Write(std::string_view text);
-    // Flushes; a file is synced and renamed over its name. False (with Error() set) on failure,
-    // and then the temporary file is removed and the old file stays as it was.
+    // Flushes; a file is synced and closed, and only its rename is left. False (with Error()
+    // set) on failure, and then the temporary file is removed and the old file stays as it was.
+    bool Prepare();
+    // Prepares if that is not done, then renames a file over its name. False (with Error()
+    // set) on failure, as for Prepare.
     bool Commit();
     // Removes the temporary file; the old file stays as it was. A stream is flushed as it is.
     void Abandon() noexcept;
 
     int Error() const { return Errno; }
-    bool IsStream() const { return Temporary.empty(); }
+    bool IsStream() const { return !Whole.IsOpen(); }
     const std::string& Name() const { return Target; }
 
 private:
     bool Flush();
     bool WriteOut(std::string_view bytes);
 
-    int Fd = -1;
+    TWholeFile Whole;             // a regular file being replaced
+    int Fd = -1;                  // a device or FIFO, written as a stream
     std::FILE* Stream = nullptr;  // standard output
     std::string Target;           // the file replaced (a link's target)
-    std::string Temporary;        // empty for a stream
     std::string Buffer;
     int Errno = 0;
     bool Open_ = false;
+    bool Prepared = false;
 };
-
-// Whether two names are the same regular file (same device and inode), or name the same file
-// that does not exist yet. Standard output "-" and devices are never the same file.
-bool SameRegularFile(const std::string& a, const std::string& b);

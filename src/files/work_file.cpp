@@ -26,105 +26,10 @@ constexpr size_t WriteChunk = 8192;
 constexpr size_t MaxIntegerWord = 32;
 constexpr size_t NameMax = 255;
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// A save writes "day.Sim" as "day.Sim.halvorne-save-k3j9x2aa.tmp" beside it, so a
-// temporary left by a save cut short is plainly this program's, names its file, and
-// never matches the file dialogs' "*.Sim" nor the settings file's name.
-constexpr std::string_view TemporaryInfix = ".halvorne-save-";
-constexpr std::string_view TemporarySuffix = ".tmp";
-constexpr size_t TemporarySaltChars = 8;
-constexpr std::string_view TemporarySaltDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
-
-std::string BaseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The part of a temporary's name taken from its file's name: all of it, or as much as
-// leaves room for the rest within a name's limit, cut between characters.
-std::string TemporaryStem(const std::string& base) {
-    const size_t room = NameMax - TemporaryInfix.size() - TemporarySaltChars - TemporarySuffix.size();
-    if (base.size() <= room) return base;
-    size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-    return base.substr(0, cut);
-}
-
-// A name beside `target` that nobody uses yet; the caller creates it with O_EXCL.
-std::string TemporaryName(const std::string& target, uint64_t salt) {
-    std::string name = target.substr(0, target.size() - BaseName(target).size());
-    name += TemporaryStem(BaseName(target));
-    name += TemporaryInfix;
-    for (size_t i = 0; i < TemporarySaltChars; ++i) {
-        name += TemporarySaltDigits[salt % TemporarySaltDigits.size()];
-        salt /= TemporarySaltDigits.size();
-    }
-    name += TemporarySuffix;
-    return name;
-}
-
-// Whether `name` is one of this program's temporaries for the file whose stem is `stem`.
-bool IsTemporaryOf(std::string_view name, const std::string& stem) {
-    if (name.size() != stem.size() + TemporaryInfix.size() + TemporarySaltChars + TemporarySuffix.size() ||
-        !name.starts_with(stem) || !name.ends_with(TemporarySuffix))
-        return false;
-    name.remove_prefix(stem.size());
-    if (!name.starts_with(TemporaryInfix)) return false;
-    name.remove_prefix(TemporaryInfix.size());
-    return name.substr(0, TemporarySaltChars).find_first_not_of(TemporarySaltDigits) == std::string_view::npos;
-}
-
-// A save holds its temporary locked until it is renamed or removed, so that another save's
-// clean-up never takes it for a stale one. False when the file was taken away meanwhile.
-bool HoldTemporary(int fd, const std::string& temporary) {
-    // A file system without locks: the save goes on unlocked.
-    if (::flock(fd, LOCK_EX) != 0) return true;
-    struct stat held {};
-    struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::lstat(temporary.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
-// Removes what saves of `target` cut short (a kill, a crash, a power cut) left beside it:
-// regular files named as this program's temporaries of that file that no save holds.
-// Anything else of a similar name (a folder, a link, another file's temporary) stays.
-void RemoveStaleTemporaries(const std::string& target) {
-    const std::string stem = TemporaryStem(BaseName(target));
-    DIR* folder = ::opendir(FolderOf(target).c_str());
-    if (!folder) return;
-    const int folderFd = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        if (!IsTemporaryOf(entry->d_name, stem)) continue;
-        struct stat seen {};
-        if (::fstatat(folderFd, entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
-        constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        int fd = ::openat(folderFd, entry->d_name, O_RDONLY | Flags);
-        if (fd < 0) fd = ::openat(folderFd, entry->d_name, O_WRONLY | Flags);
-        if (fd < 0) continue;
-        struct stat opened {};
-        if (::fstat(fd, &opened) == 0 && opened.st_dev == seen.st_dev && opened.st_ino == seen.st_ino &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            (void)::unlinkat(folderFd, entry->d_name, 0);
-        ::close(fd);
-    }
-    ::closedir(folder);
-}
-
-uint64_t RandomSalt() {
-    thread_local std::mt19937_64 generator{std::random_device{}() ^ static_cast<uint64_t>(getpid())};
-    return generator();
-}
-
-// Writes all of `bytes` to `fd`; 0 or the errno of the failure.
-int WriteAll(int fd, std::string_view bytes, const std::function<long(int, const char*, size_t)>& call) {
+// Writes all of `bytes` to `fd` through a test's stand-in for write(2); 0 or the errno.
+int WriteAllWith(int fd, std::string_view bytes, const std::function<long(int, const char*, size_t)>& call) {
     while (!bytes.empty()) {
-        const ssize_t n = call ? call(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
+        const ssize_t n = call(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -222,67 +127,24 @@ void TWorkFile::OpenRead(const std::string& path) {
 void TWorkFile::OpenWrite(const std::string& path) {
     Abort();
     if (path.empty()) throw TFileError(InvalidFilenameMessage);
-
-    // A link is followed, so the link stays and the file it names is replaced.
-    std::string target = path;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (!exists && errno != ENOENT) throw TFileError(FileErrorMessage(errno));
-    if (exists) RequireRegularFile(path, info);
+    TWriteTarget target;
+    if (const int error = FindWriteTarget(path, target)) throw TFileError(FileErrorMessage(error));
+    if (target.Exists) RequireRegularFile(path, target.Info);
     // Replacing must not get round a file that may not be written.
-    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    if (target.Exists && ::faccessat(AT_FDCWD, target.Path.c_str(), W_OK, AT_EACCESS) != 0)
         throw TFileError(FileErrorMessage(errno));
 
-    RemoveStaleTemporaries(target);
-    int fd = -1;
-    std::string temporary;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporaryName(target, RandomSalt());
-        if (const int injected = Fault(TWriteStep::CreateTemporary)) {
-            errno = injected;
-            break;
-        }
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST) break;
-        } else if (!HoldTemporary(fd, temporary)) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    if (fd < 0 && exists && (errno == EACCES || errno == EPERM)) {
+    const int error = Whole.Open(target, FaultHook);
+    if (error && target.Exists && (error == EACCES || error == EPERM)) {
         // The folder refuses a file beside the target, but the target itself may be
         // written: it is overwritten in place at Close, which is not whole-file.
-        Fd = OpenRegularFile(target, O_WRONLY | O_NOCTTY);
-        Path = path;
-        TargetPath = target;
-        TemporaryPath.clear();
+        Fd = OpenRegularFile(target.Path, O_WRONLY | O_NOCTTY);
         InPlace = true;
-        OutBuffer.clear();
-        Mode = TMode::Writing;
-        return;
+    } else if (error) {
+        throw TFileError(FileErrorMessage(error));
     }
-    if (fd < 0) throw TFileError(FileErrorMessage(errno));
-    if (exists) {
-        // Keep the replaced file's permissions and, where allowed, its owner.
-        (void)::fchmod(fd, info.st_mode & 07777);
-        // Only root may give a file to another owner; anyone else's replacement stays theirs.
-        if (info.st_uid != ::geteuid() || info.st_gid != ::getegid()) {
-            [[maybe_unused]] const int owned = ::fchown(fd, info.st_uid, info.st_gid);
-        }
-    }
-    Fd = fd;
     Path = path;
-    TargetPath = target;
-    TemporaryPath = temporary;
+    TargetPath = target.Path;
     OutBuffer.clear();
     Mode = TMode::Writing;
 }
@@ -447,8 +309,9 @@ void TWorkFile::FlushOutput() {
             throw;
         }
     } else {
+        const int fd = InPlace ? Fd : Whole.Descriptor();
         int error = Fault(TWriteStep::Write);
-        if (!error) error = WriteAll(Fd, OutBuffer, WriteCall);
+        if (!error) error = WriteCall ? WriteAllWith(fd, OutBuffer, WriteCall) : WriteAll(fd, OutBuffer);
         if (error) FailWrite(error);
     }
     OutBuffer.clear();
@@ -480,51 +343,26 @@ void TWorkFile::Close() {
     if (InPlace) {
         // Truncate, write, sync: the new text is on the disk before Close returns.
         int error = Fault(TWriteStep::Truncate);
-        if (!error && ::ftruncate(Fd, 0) != 0) error = errno;
+        if (!error && FileSystemCalls().Ftruncate(Fd, 0) != 0) error = errno;
         if (error) FailWrite(error);
         FlushOutput();
         error = Fault(TWriteStep::Sync);
-        if (!error && ::fsync(Fd) != 0) error = errno;
-        if (!error) error = CloseWritten();
+        if (!error && FileSystemCalls().Fsync(Fd) != 0) error = errno;
+        if (!error) {
+            error = Fault(TWriteStep::Close);
+            if (FileSystemCalls().Close(Fd) != 0 && errno != EINTR && !error) error = errno;
+            Fd = -1;
+        }
         if (error) FailWrite(error);
         InPlace = false;
         Mode = TMode::Closed;
         return;
     }
+    // Whole-file replacement.
     FlushOutput();
-    if (TemporaryPath.empty()) {
-        const int error = CloseWritten();
-        Mode = TMode::Closed;
-        if (error) throw TFileError(FileErrorMessage(error));
-        return;
-    }
-    // Whole-file replacement: the temporary's text reaches the disk before the rename makes
-    // it the file, and the folder's new entry reaches it after.
-    int error = Fault(TWriteStep::Sync);
-    if (!error && ::fsync(Fd) != 0) error = errno;
-    if (!error) error = CloseWritten();
-    if (error) FailWrite(error);
-    error = Fault(TWriteStep::Rename);
-    if (!error && ::rename(TemporaryPath.c_str(), TargetPath.c_str()) != 0) error = errno;
-    if (error) FailWrite(error);
-    TemporaryPath.clear();
+    if (const int error = Whole.Prepare()) FailWrite(error);
+    if (const int error = Whole.Commit()) FailWrite(error);
     Mode = TMode::Closed;
-    SyncFolder();
-}
-
-int TWorkFile::CloseWritten() {
-    int error = Fault(TWriteStep::Close);
-    if (::close(Fd) != 0 && errno != EINTR && !error) error = errno;
-    Fd = -1;
-    return error;
-}
-
-void TWorkFile::SyncFolder() {
-    const int fd = ::open(FolderOf(TargetPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    // The rename is done: a folder that cannot be synced (some file systems) changes nothing.
-    if (!Fault(TWriteStep::SyncFolder)) (void)::fsync(fd);
-    ::close(fd);
 }
 
 void TWorkFile::Abort() noexcept {
@@ -534,14 +372,13 @@ void TWorkFile::Abort() noexcept {
     case TMode::Reading:
     case TMode::Writing:
         if (Fd >= 0) ::close(Fd);
-        if (!TemporaryPath.empty()) ::unlink(TemporaryPath.c_str());
+        Whole.Abort();
         break;
     case TMode::Printing:
         if (Printer) Printer->CancelJob();
         break;
     }
     Fd = -1;
-    TemporaryPath.clear();
     InPlace = false;
     OutBuffer.clear();
     InBuffer.clear();

@@ -17,6 +17,7 @@
 
 #include "file_error.h"
 #include "printer_device.h"
+#include "whole_file.h"
 
 // The most a line may hold, its line end not counted. A longer line is an error, so a
 // file without line ends (or made of NUL bytes) cannot grow a line without limit.
@@ -35,11 +36,6 @@ std::string FirstCharacters(const std::string& text, size_t count);
 // to one), or, when allowed, standard input for "-" and /dev/stdin, read once. A folder or
 // another special file raises the same errors as OpenRead, without waiting.
 std::string ReadFileStart(const std::string& path, size_t limit, bool standardInputAllowed);
-
-// The steps of a save, each a system call, at which a test can watch or inject a failure.
-// Whole-file: CreateTemporary, Write..., Sync, Close, Rename, SyncFolder. In place (the
-// folder refused the temporary): Truncate, Write..., Sync, Close.
-enum class TWriteStep { CreateTemporary, Write, Sync, Close, Rename, SyncFolder, Truncate };
 
 class TWorkFile {
 public:
@@ -118,16 +114,14 @@ private:
     void RequireOutput() const;
     void FlushOutput();
     void FailWrite(int errorNumber);  // aborts and throws
-    int CloseWritten();               // closes Fd; 0 or the errno
-    void SyncFolder();                // syncs the folder of TargetPath
     int Fault(TWriteStep step) const;
 
     TMode Mode = TMode::Closed;
     int Fd = -1;
     std::string Path;           // the file given to OpenRead / OpenWrite
     std::string TargetPath;     // the file a save replaces
-    std::string TemporaryPath;  // empty when writing straight into a device or in place
-    bool InPlace = false;       // the target is overwritten in place at Close
+    TWholeFile Whole;           // the file being replaced, when not in place
+    bool InPlace = false;       // the target is overwritten in place at Close (on Fd)
     std::string InBuffer;
     size_t InPos = 0;
     bool AtEnd = false;
