@@ -21,6 +21,7 @@
 
 #include "platform_errors.h"
 #include "trace.h"
+#include "unit1.h"
 
 TDayChartForm::TDayChartForm() {
     setWindowTitle(QStringLiteral("Day Chart"));
@@ -215,7 +216,9 @@ std::string TDayChartForm::CsvText() const {
     return text;
 }
 
-void TDayChartForm::Save(TFileDialogState& dialog, const QByteArray& bytes) { SaveWithDialog(dialog, bytes); }
+void TDayChartForm::Save(TFileDialogState& dialog, const QByteArray& bytes) {
+    SaveWithDialog(dialog, bytes, Form1->CurrentFileName);
+}
 
 void TDayChartForm::SaveDataClick() {
     const std::string text = CsvText();

@@ -778,7 +778,7 @@ QString TExperimentForm::ChartTitle() const { return Chart->title(); }
 
 void TExperimentForm::SaveTableClick() {
     const std::string csv = TableCsv();
-    SaveWithDialog(TableDialog, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())));
+    SaveWithDialog(TableDialog, QByteArray(csv.data(), static_cast<qsizetype>(csv.size())), Form1->CurrentFileName);
 }
 
 void TExperimentForm::SaveImageClick() {
@@ -788,5 +788,5 @@ void TExperimentForm::SaveImageClick() {
         buffer.open(QIODevice::WriteOnly);
         ChartView->grab().save(&buffer, "PNG");
     }
-    SaveWithDialog(ImageDialog, png);
+    SaveWithDialog(ImageDialog, png, Form1->CurrentFileName);
 }

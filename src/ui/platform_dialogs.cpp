@@ -3,14 +3,16 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <stdexcept>
+
+#include "work_file.h"
 
 namespace {
 
@@ -138,11 +140,21 @@ TDialogs& Dialogs() { return *CurrentDialogs; }
 
 void SetDialogs(TDialogs* dialogs) { CurrentDialogs = dialogs ? dialogs : &QtDialogs; }
 
-void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes) {
+void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes, const QString& scenarioFile) {
     const std::optional<QString> name = Dialogs().SaveFileName(state);
     if (!name) return;
-    QSaveFile file(*name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error(QStringLiteral("Cannot save %1: %2").arg(*name, file.errorString()).toStdString());
+    const std::string path = QFile::encodeName(*name).toStdString();
+    const auto refuse = [&](const QString& why) {
+        throw std::runtime_error(QStringLiteral("Cannot save %1: %2").arg(*name, why).toStdString());
+    };
+    if (!scenarioFile.isEmpty() && SameRegularFile(path, QFile::encodeName(scenarioFile).toStdString()))
+        refuse(QStringLiteral("it is the scenario file being edited; choose another name"));
+    TWorkFile file;
+    try {
+        file.OpenWrite(path);
+        file.Write(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+        file.Close();
+    } catch (const TFileError& e) {
+        refuse(QString::fromStdString(e.Message()));
     }
 }

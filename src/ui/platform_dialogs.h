@@ -59,9 +59,11 @@ public:
 
 TDialogs& Dialogs();
 
-// Asks for a name with the save dialog and writes `bytes` there whole or not at all: the old
-// file stays until the new one is complete. Nothing happens when the dialog is cancelled; a
-// failure is thrown as an error naming the file.
-void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes);
+// Asks for a name with the save dialog (which asks before it replaces a file) and writes
+// `bytes` there as the scenario saves write: whole or not at all, into a regular file only (a
+// folder, FIFO, device or socket is refused, also through a link), never over `scenarioFile`,
+// the scenario being edited. Nothing happens when the dialog is cancelled; a failure is thrown
+// as an error naming the file.
+void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes, const QString& scenarioFile);
 // Puts `dialogs` in place of the current ones (not owned); nullptr brings back the Qt ones.
 void SetDialogs(TDialogs* dialogs);

@@ -4,16 +4,19 @@
 
 #include <QChartView>
 #include <QDate>
-#include <QLegend>
-#include <QSet>
-#include <QValueAxis>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLegend>
 #include <QLineSeries>
 #include <QScatterSeries>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QValueAxis>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <memory>
 #include <optional>
@@ -323,6 +326,53 @@ private slots:
         QCOMPARE(Dialogs().SaveStates.size(), 2);
         QVERIFY(Dialogs().Errors.isEmpty());
         QCOMPARE(QDir(Path(QString())).entryList(QDir::Files), before);
+    }
+
+    // The windows' saves go where the scenario saves go and nowhere else: never over the
+    // scenario being edited, never into a FIFO or a device (also through a link), each refusal
+    // shown, and what was there left as it was.
+    void savesGoOnlyIntoRegularFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the scenario being edited") << "scenario";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a device") << "device";
+        QTest::newRow("a link to a device") << "link";
+    }
+    void savesGoOnlyIntoRegularFiles() {
+        QFETCH(QString, kind);
+        Play(5);
+        const QString scenario = Path(QStringLiteral("edited.Sim"));
+        const QString fifo = Path(QStringLiteral("pipe.csv"));
+        const QString device = Path(QStringLiteral("null.csv"));  // a null device of the test's own
+        const QString link = Path(QStringLiteral("link.csv"));
+        QFile::remove(scenario);
+        QFile::remove(fifo);
+        QFile::remove(device);
+        QFile::remove(link);
+        {
+            QFile f(scenario);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("10\r\n");
+        }
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QCOMPARE(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        QVERIFY(QFile::link(device, link));
+        const QString saved = Form1->CurrentFileName;
+        Form1->CurrentFileName = scenario;
+        const QString target = kind == "scenario" ? scenario : kind == "fifo" ? fifo : kind == "device" ? device : link;
+        Dialogs().SaveAnswers.push_back(target);
+        Chart().SaveDataButton->click();
+        Form1->CurrentFileName = saved;
+        QCOMPARE(Dialogs().Errors.size(), 1);
+        QVERIFY2(Dialogs().Errors[0].second.startsWith(QStringLiteral("Cannot save")),
+                 qPrintable(Dialogs().Errors[0].second));
+        QCOMPARE(FileBytes(scenario), QByteArray("10\r\n"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QCOMPARE(::stat(QFile::encodeName(device).constData(), &info), 0);
+        QVERIFY(S_ISCHR(info.st_mode));
+        QCOMPARE(QDir(Path(QString())).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
     }
 
     // A save that cannot be made shows the error and leaves no file behind.
