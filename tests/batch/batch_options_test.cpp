@@ -69,6 +69,14 @@ TEST(BatchOptions, UsageErrorsNameTheProblem) {
         {{"--format", "xml", "a.Sim"}, "--format needs text, json or csv, not 'xml'"},
         {{"--trace=", "a.Sim"}, "--trace needs a file name or \"-\""},
         {{"--progress=yes", "a.Sim"}, "unknown option: --progress=yes"},
+        // Every output's name: a file, or "-" where standard output may take it.
+        {{"--partial=", "a.Sim"}, "--partial needs a file name"},
+        {{"--partial", "-", "a.Sim"}, "--partial needs a file name"},
+        {{"--days", "", "a.Sim"}, "--days needs a file name or \"-\""},
+        {{"--hourly=", "a.Sim"}, "--hourly needs a file name or \"-\""},
+        {{"--trace", "", "a.Sim"}, "--trace needs a file name or \"-\""},
+        {{"merge", "--list="}, "--list needs a file name or \"-\""},
+        {{"--list", "l.txt", "a.Sim"}, "unknown option: --list"},
     };
     for (const Case& c : cases) {
         const auto p = ParseBatchOptions(c.args);

@@ -2,6 +2,7 @@
 // Run control of the simulation window: the Play/Pause, Reset, Close and timer
 // transitions, the end of the day, the interval scroll bar and the statistics print-out.
 
+#include <QApplication>
 #include <QTest>
 
 #include <functional>
@@ -20,7 +21,7 @@
 namespace {
 
 enum TStart { Stopped, StoppedAfterReset, Running, Pausing, Resetting, HaltedAtEndOfDay, HaltedByReset };
-enum TEvent { Play, Reset, TimerEvent, Close };
+enum TEvent { Play, Reset, TimerEvent, Close, Step, StepKey };
 
 // Puts the window into a state of the run control by the user's own steps.
 void Enter(TStart start) {
@@ -131,6 +132,16 @@ private slots:
         for (TStart s : {Stopped, Running, Pausing, Resetting, HaltedAtEndOfDay, HaltedByReset}) {
             QTest::addRow("state %d, Close -> Closed", int(s)) << s << Close << false << -1 << play << -1;
         }
+        // Step runs a minute only while the run is not going; its key is the same.
+        for (const TEvent e : {Step, StepKey}) {
+            const char* how = e == Step ? "Step" : "F6";
+            QTest::addRow("Stopped, %s -> Stopped, a minute on", how) << Stopped << e << false << 0 << play << 1;
+            QTest::addRow("Running, %s -> Running", how) << Running << e << true << 0 << pause << 0;
+            QTest::addRow("Pausing, %s -> Pausing", how) << Pausing << e << true << 1 << play << 0;
+            QTest::addRow("Resetting, %s -> Resetting", how) << Resetting << e << true << 1 << pause << 0;
+            QTest::addRow("Halted (end of day), %s -> Halted", how)
+                << HaltedAtEndOfDay << e << false << -1 << pause << 0;
+        }
     }
     void transitions() {
         QFETCH(TStart, start);
@@ -140,6 +151,10 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, clockStep);
 
+        // The key clicks its button after a moment, as a click shows: the timer waits its longest
+        // meanwhile, so that only the key can move the clock.
+        const int interval = Form3->ScrollBar1->value();
+        if (event == StepKey) Form3->ScrollBar1->setValue(Form3->ScrollBar1->maximum());
         Enter(start);
         const int before = ClockMinutes();
         switch (event) {
@@ -147,6 +162,14 @@ private slots:
             case Reset: Form3->Button5Click(); break;
             case TimerEvent: Form3->Timer1Timer(); break;
             case Close: Form3->Button1Click(); break;
+            case Step: Form3->Button7Click(); break;
+            case StepKey:
+                // A window's keys work in the active window.
+                Form3->activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(Form3));
+                QTest::keyClick(Form3->StringGrid1, Qt::Key_F6);
+                QTest::qWait(300);
+                break;
         }
         QCOMPARE(Form3->Timer1->Enabled(), timerOn);
         if (pauseRequested >= 0) QCOMPARE(Form3->PauseRequested, pauseRequested == 1);
@@ -160,6 +183,7 @@ private slots:
         }
         QCOMPARE(Form3->isVisible(), event != Close);
         if (event == Close) QVERIFY(Form1->isVisible());
+        Form3->ScrollBar1->setValue(interval);
     }
 
     void firstMinuteAfterPlay() {

@@ -119,7 +119,9 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
     const auto fresh = [&] { return run.WriteParts(folder, 3); };
 
     std::vector<std::string> p = fresh();
+    EXPECT_EQ(Refusal({p[1], p[2]}), "merge: shard 1 of 3 is missing");
     EXPECT_EQ(Refusal({p[0], p[2]}), "merge: shard 2 of 3 is missing");
+    EXPECT_EQ(Refusal({p[1], p[0]}), "merge: shard 3 of 3 is missing");
     EXPECT_EQ(Refusal({p[0], p[1], p[2], p[1]}), p[1] + ": shard 2 of 3 is given twice (also " + p[1] + ")");
     EXPECT_EQ(Refusal({}), "merge: no partial files given");
     EXPECT_EQ(Refusal({folder.Path("none.json").string()}), folder.Path("none.json").string() + ": cannot read: No such file or directory");
@@ -134,7 +136,20 @@ TEST(PartialFile, BadPartsAreRefusedNamingTheFileAndTheKey) {
         std::string Message;  // after "FILE"
     };
     const TEdit edits[] = {
+        // Every field the plan check compares, one row each.
+        {"\"program_version\": \"9.9.9\"", "\"program_version\": \"9.9.8\"",
+         ": program_version is 9.9.8 here but 9.9.9 in "},
+        {"\"scenario_sha256\": \"aaaa", "\"scenario_sha256\": \"baaa",
+         ": plan.scenario_sha256 is baaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... here but "
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa... in "},
         {"\"seed\": 42", "\"seed\": 43", ": plan.seed is 43 here but 42 in "},
+        {"\"replications\": 6, \"set\": [], \"vary\": [\"CrossingTime=3,4\"], \"by_hour\": true, \"shards\": "
+         "3},\n\"shard\": 2,\n\"pairs\": {\"first\": 4, \"end\": 8}",
+         "\"replications\": 9, \"set\": [], \"vary\": [\"CrossingTime=3,4\"], \"by_hour\": true, \"shards\": "
+         "3},\n\"shard\": 2,\n\"pairs\": {\"first\": 6, \"end\": 12}",
+         ": plan.replications is 9 here but 6 in "},
+        {"\"set\": []", "\"set\": [\"RoadLength=1000\"]", ": plan.set is [\"RoadLength=1000\"] here but [] in "},
+        {"\"by_hour\": true", "\"by_hour\": false", ": plan.by_hour is false here but true in "},
         {"\"CrossingTime=3,4\"", "\"CrossingTime=3,5\"",
          ": plan.vary is [\"CrossingTime=3,5\"] here but [\"CrossingTime=3,4\"] in "},
         {"\"scenario\": \"example.Sim\"", "\"scenario\": \"other.Sim\"",

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "experiment_test_support.h"
@@ -190,4 +191,61 @@ TEST(SweepForms, DayAndHourTablesHaveTheirColumns) {
     ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines[0], "1,0,0,60,60,0.3333333333333333,60,16.666666666666668,60,60,1.5,60,60,60");
     EXPECT_EQ(lines[23], "1,0,23,60,0,1,60,,60,60,1,60,60,60");
+}
+
+namespace {
+
+// The records of a CSV text by RFC 4180: fields split at commas and line ends outside quotes,
+// a quoted field's "" read as one quote. Nothing when the text breaks the rules.
+std::optional<std::vector<std::vector<std::string>>> ReadCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records(1, std::vector<std::string>(1));
+    for (size_t i = 0; i < text.size(); ++i) {
+        std::string& field = records.back().back();
+        const char c = text[i];
+        if (c == '"' && field.empty()) {
+            for (++i;; ++i) {
+                if (i >= text.size()) return std::nullopt;
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+                field += text[i];
+            }
+            if (i + 1 < text.size() && text[i + 1] != ',' && text[i + 1] != '\n') return std::nullopt;
+        } else if (c == ',') {
+            records.back().emplace_back();
+        } else if (c == '\n') {
+            if (i + 1 < text.size()) records.emplace_back(1);
+        } else if (c == '"' || c == '\r') {
+            return std::nullopt;
+        } else {
+            field += c;
+        }
+    }
+    return records;
+}
+
+}  // namespace
+
+// A scenario's name with a comma, a quote or a line end in it is quoted, and reads back whole.
+TEST(SummaryForms, NamesWithCsvsOwnCharactersReadBackWhole) {
+    for (const std::string name : {"a,b.Sim", "say \"x\".Sim", "two\nlines.Sim", "cr\r.Sim", "crlf\r\n.Sim", "\"\""}) {
+        SCOPED_TRACE(name);
+        for (const bool sweep : {false, true}) {
+            TSweepSummary s =
+                sweep ? MadeUpSummary({{true, "CrossingTime=3,4"}}, 3, true) : MadeUpSummary({}, 3, false);
+            s.Run.ScenarioFile = name;
+            const auto records = ReadCsv(SummaryCsv(s));
+            ASSERT_TRUE(records.has_value());
+            ASSERT_GT(records->size(), 1u);
+            for (size_t r = 1; r < records->size(); ++r) {
+                ASSERT_EQ((*records)[r].size(), (*records)[0].size()) << "record " << r;
+                EXPECT_EQ((*records)[r][0], name);
+            }
+        }
+    }
 }
