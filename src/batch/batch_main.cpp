@@ -29,6 +29,7 @@
 #include "run/sweep_runner.h"
 #include "trace.h"
 #include "trace_formatter.h"
+#include "work_file.h"
 
 #ifndef HALVORNE_VERSION
 #define HALVORNE_VERSION "unknown"
@@ -79,8 +80,10 @@ public:
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
         for (size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &action, &Previous[i]);
+        SetReadStopFlag(&StopRequested);  // a read of standard input gives up at a stop
     }
     ~TStopSignals() {
+        SetReadStopFlag(nullptr);
         for (size_t i = 0; i < std::size(Signals); ++i) sigaction(Signals[i], &Previous[i], nullptr);
     }
     TStopSignals(const TStopSignals&) = delete;
@@ -218,6 +221,7 @@ public:
     bool ReadScenario() {
         const std::string& name = Options.ScenarioFile;
         TExpected<TScenarioInput> input = ReadScenarioInput(name);
+        if (!input && StopRequested) return Stop(128 + StopSignal.load());  // waiting on standard input
         if (!input) {
             const TProblem& problem = input.Problem();
             Message(Err, name + (problem.Line > 0 ? ":" + std::to_string(problem.Line) : "") + ": " + problem.Message);
@@ -284,7 +288,11 @@ public:
         for (size_t i = 0; i < std::size(Outputs); ++i) {
             TRunOutput& o = Outputs[i];
             if (!o.Wanted()) continue;
-            if (!o.File.Open(*o.Name, Out)) return OutputFailed(o);
+            if (!o.File.Open(*o.Name, Out)) {
+                // A FIFO without a reader holds the open: a stop ends it as it ends the days.
+                if (o.File.Error() == EINTR && StopRequested) return Abandoned(128 + StopSignal.load());
+                return OutputFailed(o);
+            }
             if (*o.Name == "-") SummaryStream = Err;
             o.File.Write(headers[i]);
         }
@@ -435,7 +443,11 @@ private:
             Message(Err, files.Problem().Message);
             return Stop(2);
         }
-        const TExpected<TSweepSummary> merged = MergePartials(*files);
+        const TExpected<TSweepSummary> merged = MergePartials(*files, &StopRequested);
+        if (!merged && StopRequested) {
+            Message(Err, "merge interrupted");
+            return Stop(128 + StopSignal.load());
+        }
         if (!merged) {
             Message(Err, merged.Problem().Message);
             return Stop(2);
@@ -447,6 +459,11 @@ private:
     bool Stop(int status) {
         Status = status;
         return false;
+    }
+    // Stops with every output left as it was.
+    bool Abandoned(int status) {
+        for (TRunOutput& o : Outputs) o.File.Abandon();
+        return Stop(status);
     }
     bool OutputFailed(const TRunOutput& o) {
         Message(Err, std::string("cannot write ") + o.What + " to " + o.Shown() + ": " + ErrorText(o.File.Error()));

@@ -21,6 +21,8 @@
 
 namespace {
 
+const std::atomic<bool>* ReadStop = nullptr;
+
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 8192;
 constexpr size_t MaxIntegerWord = 32;
@@ -92,6 +94,8 @@ std::string FirstCharacters(const std::string& text, size_t count) {
     }
     return text;
 }
+
+void SetReadStopFlag(const std::atomic<bool>* flag) { ReadStop = flag; }
 
 std::string ReadFileStart(const std::string& path, size_t limit, bool standardInputAllowed) {
     TWorkFile file;
@@ -171,12 +175,12 @@ void TWorkFile::FillBuffer() {
     InPos = 0;
     for (;;) {
         const ssize_t n = ::read(Fd, InBuffer.data(), ReadChunk);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !(ReadStop && ReadStop->load())) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             // Standard input that another program left non-blocking: wait for it.
             pollfd ready{Fd, POLLIN, 0};
-            (void)::poll(&ready, 1, -1);
-            continue;
+            if (::poll(&ready, 1, -1) >= 0 || errno != EINTR || !(ReadStop && ReadStop->load())) continue;
+            errno = EINTR;  // a stop: given up below
         }
         if (n < 0) {
             const int error = errno;

@@ -8,6 +8,7 @@
 // the folder refuses that file and the target may be written is the target overwritten
 // in place (not whole-file: a failure or a kill while Close writes leaves it partial).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,6 +37,11 @@ std::string FirstCharacters(const std::string& text, size_t count);
 // to one), or, when allowed, standard input for "-" and /dev/stdin, read once. A folder or
 // another special file raises the same errors as OpenRead, without waiting.
 std::string ReadFileStart(const std::string& path, size_t limit, bool standardInputAllowed);
+
+// A flag that a signal handler sets to stop the program (not owned; nullptr: none). A read
+// that a signal interrupts while it is set gives up with "Interrupted system call" instead of
+// waiting on: standard input waited on by a terminal, say.
+void SetReadStopFlag(const std::atomic<bool>* flag);
 
 class TWorkFile {
 public:

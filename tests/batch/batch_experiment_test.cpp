@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,7 +226,7 @@ TEST(BatchExperiment, ASignalStopsTheRunKeepsTheOldFilesAndSummarisesTheDaysDone
         // Into the run: its trace is being written beside the old one.
         const auto writing = [&] {
             for (const auto& entry : fs::directory_iterator(folder.Path("")))
-                if (entry.path().filename().string().rfind(".trace.csv.tmp", 0) == 0) return true;
+                if (entry.path().filename().string().rfind("trace.csv.halvorne-save-", 0) == 0) return true;
             return false;
         };
         for (int i = 0; i < 1000 && !writing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -269,6 +270,60 @@ TEST(BatchExperiment, ASignalStopsTheRunKeepsTheOldFilesAndSummarisesTheDaysDone
             EXPECT_EQ(summary.substr(0, summary.find("interrupted after ")), same.Out);
         }
     }
+}
+
+// What waits before any day runs stops at a signal too, with 128 + its number: the scenario or
+// a partial file awaited on standard input, an output FIFO without a reader.
+TEST(BatchExperiment, ASignalStopsWhatWaits) {
+    TTempFolder folder;
+    const std::string fifo = folder.Path("days.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Signal;
+    };
+    const TCase cases[] = {
+        {"the scenario on standard input", {"--seed", "1", "-"}, SIGINT},
+        {"a partial file on standard input", {"merge", "-"}, SIGTERM},
+        {"a FIFO without a reader", {"--seed", "1", "--days", fifo, BATCH_EXAMPLE}, SIGHUP},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int input[2];
+        ASSERT_EQ(pipe(input), 0);  // held open and empty: standard input waits
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            dup2(input[0], STDIN_FILENO);
+            close(input[1]);
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen(folder.Path("err").c_str(), "w", stderr);
+            std::vector<char*> argv = {const_cast<char*>(BATCH_EXECUTABLE)};
+            for (const std::string& a : c.Args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(BATCH_EXECUTABLE, argv.data());
+            _exit(127);
+        }
+        close(input[0]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(kill(child, c.Signal), 0);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 1000 && (done = waitpid(child, &status, WNOHANG)) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the signal did not stop it";
+        }
+        close(input[1]);
+        ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.Signal) << ReadWholeFile(folder.Path("err"));
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(BatchExperiment, HelpTellsEveryExitStatusAndProgressTellsTheRate) {

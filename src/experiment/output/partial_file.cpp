@@ -98,13 +98,18 @@ void AppendFigure(std::string& out, double v, bool whole) {
 
 bool IsStandardInput(const std::string& name) { return name == "-" || name == "/dev/stdin"; }
 
+// The stop flag of the merge under way on this thread, if it has one.
+thread_local const std::atomic<bool>* MergeStop = nullptr;
+bool Stopped() { return MergeStop && MergeStop->load(std::memory_order_relaxed); }
+const TProblem Interrupted{"merge: interrupted"};
+
 // Reads what `fd` holds, up to `limit` bytes; false with errno set on a failure.
 bool ReadAll(int fd, uint64_t limit, std::string& bytes) {
     char buffer[1 << 16];
     while (bytes.size() < limit) {
         const ssize_t n =
             read(fd, buffer, static_cast<size_t>(std::min<uint64_t>(sizeof buffer, limit - bytes.size())));
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR && !Stopped()) continue;
         if (n < 0) return false;
         if (n == 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
@@ -123,7 +128,11 @@ TExpected<const std::string*> StandardInput() {
         else
             failure = errno;
     }
-    if (!kept) return TProblem{std::string("cannot read: ") + std::strerror(failure)};
+    if (!kept) {
+        const TProblem problem{std::string("cannot read: ") + std::strerror(failure)};
+        if (failure == EINTR) failure = 0;  // a stop: another merge may read it
+        return problem;
+    }
     return &*kept;
 }
 
@@ -706,6 +715,7 @@ TExpected<void> ReadRows(const TPartReader& r, std::string_view bytes, size_t at
     if (!more)
         if (const TExpected<void> e = scan.Expect(']', "']'"); !e) return e.Problem();
     while (more) {
+        if (Stopped()) return Interrupted;
         const TSweepPair pair = PairAt(p.Pairs.First + rows, p.Run.Replications);
         scan.SkipSpace();  // so a message names the row's own line
         const std::string where = "days[" + std::to_string(rows) + "]: ";
@@ -832,12 +842,19 @@ void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replic
 
 std::string TPartialWriter::Tail() const { return (Rows ? "\n],\n" : "],\n") + std::string("\"check\": \"") + Check->Hex() + "\"\n}\n"; }
 
-TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files) {
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const std::atomic<bool>* stop) {
+    struct TStopGuard {
+        explicit TStopGuard(const std::atomic<bool>* flag) { MergeStop = flag; }
+        ~TStopGuard() { MergeStop = nullptr; }
+        TStopGuard(const TStopGuard&) = delete;
+        TStopGuard& operator=(const TStopGuard&) = delete;
+    } guard(stop);
     if (files.empty()) return TProblem{"merge: no partial files given"};
     // The shard of each file, from its head; then the parts in shard order.
     std::vector<TPartFile> parts;
     for (const std::string& name : files) {
         TExpected<TPartFile> part = ReadShardOf(name);
+        if (Stopped()) return Interrupted;
         if (!part) return part.Problem();
         parts.push_back(std::move(*part));
     }
@@ -860,6 +877,7 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files) {
     std::optional<TSweepTotals> totals;
     for (const auto& [k, f] : byShard) {
         TExpected<TPart> part = ReadPart(*f, reference, referenceName, totals);
+        if (Stopped()) return Interrupted;
         if (!part) return part.Problem();
         if (!reference) {
             reference = std::move(*part);

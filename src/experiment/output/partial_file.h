@@ -7,6 +7,7 @@
 // scenario as run, and one row per day with every figure (and every hour's, with the hours).
 // The keys come in a fixed order and each day's row is on a line of its own.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,4 +59,5 @@ private:
 // they belong to one plan and cover every (point, day) exactly once, and summarises them as the
 // unsharded run would. On failure: a one-line message
 // naming the file and the key, the plan field that differs, or the first missing or repeated part.
-TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files);
+// When `*stop` becomes true (a signal), the merge gives up with "merge: interrupted".
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const std::atomic<bool>* stop = nullptr);
