@@ -60,6 +60,17 @@ void Message(std::FILE* err, const std::string& text) {
 
 std::string ErrorText(int errorNumber) { return std::strerror(errorNumber); }
 
+// Whether `name` is the regular file `stream` writes to (a log that standard output is
+// appended to, say), by whatever name.
+bool SameFileAsStream(const std::string& name, std::FILE* stream) {
+    if (name == "-") return false;
+    const int fd = fileno(stream);
+    struct stat written {};
+    struct stat named {};
+    return fd >= 0 && ::fstat(fd, &written) == 0 && S_ISREG(written.st_mode) && ::stat(name.c_str(), &named) == 0 &&
+           named.st_dev == written.st_dev && named.st_ino == written.st_ino;
+}
+
 // SIGINT, SIGTERM and SIGHUP during the days: the workers stop after their current day.
 std::atomic<bool> StopRequested{false};
 std::atomic<int> StopSignal{0};
@@ -274,6 +285,14 @@ public:
                                      Outputs[j].Option);
                     return Stop(2);
                 }
+            // Replacing the file standard output or error is appended to would lose what they
+            // wrote, and what they write would go to the file replaced.
+            for (const auto& [stream, what] : {std::pair{Out, "standard output"}, std::pair{Err, "standard error"}})
+                if (SameFileAsStream(*Outputs[i].Name, stream)) {
+                    Message(Err, std::string(Outputs[i].Option) + " " + *Outputs[i].Name + ": the same file as " +
+                                     what + " (\"-\" writes it to standard output)");
+                    return Stop(2);
+                }
         }
         return true;
     }
@@ -406,15 +425,16 @@ public:
 
     // Whole or nothing: an interrupted run replaces no file; the partial file comes last, so
     // that it exists only when every other output was written.
-    bool FinishOutputs() {
+    // Every output written and synced, its rename left for after the summary.
+    bool PrepareOutputs() {
         if (Interrupted) {
             for (TRunOutput& o : Outputs) o.File.Abandon();
             return true;
         }
         if (Partial) Outputs[3].File.Write(Partial->Tail());
         for (TRunOutput& o : Outputs)
-            if (o.Wanted() && !o.File.Commit()) {
-                for (TRunOutput& rest : Outputs) rest.File.Abandon();
+            if (o.Wanted() && !o.File.Prepare()) {
+                for (TRunOutput& rest : Outputs) rest.File.Abandon();  // keeps each one's error
                 return OutputFailed(o);
             }
         return true;
@@ -427,7 +447,19 @@ public:
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
             if (Status == 0) Status = 128 + StopSignal.load();
         }
+        if (Status != 0)
+            for (TRunOutput& o : Outputs) o.File.Abandon();  // exit 1 replaces nothing
         return Status == 0;
+    }
+
+    // Last, once everything else is written: each output takes its name.
+    bool CommitOutputs() {
+        for (TRunOutput& o : Outputs)
+            if (o.Wanted() && !o.File.Commit()) {
+                for (TRunOutput& rest : Outputs) rest.File.Abandon();  // keeps each one's error
+                return OutputFailed(o);
+            }
+        return true;
     }
 
 private:
@@ -502,9 +534,10 @@ int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
         // From the start: a signal before the first day stops the run with nothing done.
         const TStopSignals signals;
         TBatchCommand command(args, out, err, errIsTerminal);
-        for (const auto step : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
-                                &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
-                                &TBatchCommand::FinishOutputs, &TBatchCommand::WriteSummary}) {
+        for (const auto step :
+             {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
+              &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
+              &TBatchCommand::PrepareOutputs, &TBatchCommand::WriteSummary, &TBatchCommand::CommitOutputs}) {
             if (!(command.*step)()) return command.Status;
         }
         return 0;

@@ -194,6 +194,67 @@ TEST(BatchExperiment, DamagedScenariosAndOutputsOverInputsAreRefused) {
     EXPECT_FALSE(fs::exists(folder.Path("x.csv")));
 }
 
+// Two outputs that name one new file by two spellings would lose one of them: they are one
+// file by the folder's identity and the name within it.
+TEST(BatchExperiment, OutputsNamingOneFileAnyWayAreRefused) {
+    TTempFolder folder;
+    const fs::path here = fs::current_path();
+    fs::current_path(folder.Path(""));
+    const std::string absolute = (folder.Path("") / "x.csv").string();
+    fs::create_directory("sub");
+    const struct {
+        std::string A;
+        std::string B;
+    } pairs[] = {{"x.csv", "./x.csv"}, {"x.csv", absolute}, {"sub/../x.csv", "x.csv"}, {"./sub/./y.csv", "sub/y.csv"}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(p.A + " " + p.B);
+        const TRunResult r = RunBatchMain({"--days", p.A, "--hourly", p.B, ExampleFile()});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err, "halvorne-batch: --hourly " + p.B + ": the same file as --days\n");
+    }
+    EXPECT_FALSE(fs::exists("x.csv"));
+    // Different names in one folder, and one name in two folders, are two files.
+    EXPECT_EQ(RunBatchMain({"--seed", "1", "--days", "x.csv", "--hourly", "sub/x.csv", ExampleFile()}).Status, 0);
+    fs::current_path(here);
+}
+
+// An output that is the file standard output or standard error goes to (a log appended to) is
+// refused, as replacing it would lose the log; "-" writes an output there. And when the summary
+// cannot be written (exit 1), no output is replaced.
+TEST(BatchExperiment, OutputsOverTheStreamsAreRefusedAndExitOneReplacesNothing) {
+    TTempFolder folder;
+    const std::string log = folder.Path("log.txt").string();
+    { std::ofstream(log) << "earlier lines\n"; }
+    const auto run = [&](const std::string& args, const std::string& streams) {
+        const std::string command =
+            std::string(BATCH_EXECUTABLE) + " --seed 1 --no-progress " + args + " " + BATCH_EXAMPLE + " " + streams;
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const struct {
+        std::string Streams;
+        std::string Name;  // the log by the name of its stream
+    } cases[] = {{">>'" + log + "' 2>/dev/null", "/dev/stdout"}, {">/dev/null 2>>'" + log + "'", "/dev/stderr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Streams);
+        EXPECT_EQ(run("--days '" + log + "'", c.Streams), 2);
+        EXPECT_EQ(run("--hourly " + c.Name, c.Streams), 2);
+        EXPECT_EQ(ReadWholeFile(log).rfind("earlier lines\n", 0), 0u);
+    }
+    EXPECT_NE(ReadWholeFile(log).find("halvorne-batch: --hourly /dev/stderr: the same file as standard error (\"-\" "
+                                      "writes it to standard output)\n"),
+              std::string::npos);
+
+    const std::string days = folder.Path("days.csv").string();
+    { std::ofstream(days) << "old days\n"; }
+    EXPECT_EQ(run("--days '" + days + "'", ">/dev/full 2>/dev/null"), 1);
+    EXPECT_EQ(ReadWholeFile(days), "old days\n");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder.Path(""))) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"days.csv", "log.txt"}));
+}
+
 TEST(BatchExperiment, ASignalStopsTheRunKeepsTheOldFilesAndSummarisesTheDaysDone) {
     TTempFolder folder;
     const fs::path trace = folder.Path("trace.csv");
