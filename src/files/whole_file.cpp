@@ -163,8 +163,8 @@ int WriteAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-void SyncFolderOf(const std::string& path, const TWholeFile::TFaultHook& fault) {
-    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(const std::string& folder, const TWholeFile::TFaultHook& fault) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     // The rename is done: a folder that cannot be synced (some file systems) changes nothing.
     if (!fault || !fault(TWriteStep::SyncFolder)) (void)FileSystemCalls().Fsync(fd);
@@ -199,6 +199,7 @@ int TWholeFile::Open(const TWriteTarget& target, TFaultHook fault) {
     }
     Fd = fd;
     TargetPath = target.Path;
+    Folder = FolderOf(target.Path);
     Temporary = temporary;
     return 0;
 }
@@ -232,7 +233,7 @@ int TWholeFile::Commit() {
     }
     Temporary.clear();
     // The folder's new entry reaches the disk after.
-    SyncFolderOf(TargetPath, Fault);
+    SyncFolder(Folder, Fault);
     return 0;
 }
 

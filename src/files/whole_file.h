@@ -87,6 +87,7 @@ private:
 
     int Fd = -1;
     std::string TargetPath;
+    std::string Folder;     // of the target: Commit needs no memory of its own
     std::string Temporary;  // empty when nothing is open
     TFaultHook Fault;
 };
@@ -94,5 +95,5 @@ private:
 // Writes all of `bytes` to `fd` through the calls in use; 0 or the errno (EIO for a write of
 // nothing).
 int WriteAll(int fd, std::string_view bytes);
-// Syncs the folder of `path` after a rename; a folder that cannot be synced changes nothing.
-void SyncFolderOf(const std::string& path, const TWholeFile::TFaultHook& fault = {});
+// Syncs `folder` after a rename; a folder that cannot be synced changes nothing.
+void SyncFolder(const std::string& folder, const TWholeFile::TFaultHook& fault = {});
