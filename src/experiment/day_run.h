@@ -29,14 +29,5 @@ struct TDayFigures {
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed,
                    uint32_t replication, std::string* trace, TSimState* scratch = nullptr, uint64_t point = 0);
 
-// Which thread will read a traced day's rows: stored so as to be cheapest for that one.
-enum class TRowReader { ThisThread, AnotherThread };
-
-// The same day with its trace kept as numbers, one row per tick, in `rows` (made 1440 rows
-// long, each overwritten), to be written out later with AppendTraceRows.
-TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
-                         std::vector<TTraceRow>& rows, TSimState* scratch = nullptr,
-                         TRowReader reader = TRowReader::ThisThread);
-
 // The figures of a day as every form gives them, and (`withHours`) its hours.
 TDayValues DayValues(const TDayFigures& day, bool withHours);
