@@ -43,7 +43,7 @@ void Day(const TDaySchedule& schedule, TSimState& state) {
 
 void WriteRows(const std::vector<TTraceRow>& rows, std::string& text) {
     text.clear();
-    AppendTraceRows(text, rows, 0);
+    for (const TTraceRow& row : rows) AppendTraceRow(text, row);
     benchmark::DoNotOptimize(text.data());
 }
 

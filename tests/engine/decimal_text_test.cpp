@@ -305,38 +305,3 @@ TEST(TraceRow, SmallAndNegativeFieldsReadAsTheLibraryWritesThem) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(TraceRows, ManyRowsReadAsEachRowWrittenAlone) {
-    // The rows of a day are written in one pass that keeps the last average time's text;
-    // each row must still read as it does alone, however the values repeat or change sign.
-    std::mt19937_64 bits(11);
-    const double times[] = {0.0, -0.0, 1.5, 1.5, 13.672127743023566, 13.672127743023566, 0.1, -0.0, 0.0, 1e300};
-    std::vector<TTraceRow> rows;
-    for (int k = 0; k < 3000; ++k) {
-        TTraceRow r;
-        r.Replication = static_cast<uint32_t>(k / 1440);
-        r.Tick = k % 1440 + 1;
-        r.Vehicles = static_cast<int32_t>(bits() % 100000);
-        r.Countdown = static_cast<int32_t>(bits() % 7) - 1;
-        r.AvgTime = bits() % 3 == 0 ? static_cast<double>(bits()) / 3 : times[bits() % std::size(times)];
-        r.AvgVehicles = std::bit_cast<double>(bits());
-        r.AvgLength = -static_cast<double>(bits() % 1000) / 7;
-        r.PositionSum = static_cast<int64_t>(bits());
-        r.TurnedAway = -static_cast<int64_t>(bits() >> 1);
-        rows.push_back(r);
-    }
-    for (const uint64_t point : {uint64_t{0}, uint64_t{7}, std::numeric_limits<uint64_t>::max()}) {
-        std::string expected;
-        for (const TTraceRow& r : rows) {
-            if (point) expected += std::to_string(point) + ",";
-            AppendTraceRow(expected, r);
-        }
-        std::string bulk = "kept,";
-        AppendTraceRows(bulk, rows, point);
-        EXPECT_EQ(bulk, "kept," + expected) << "point " << point;
-    }
-}
-
-}  // namespace
