@@ -6,6 +6,8 @@
 #   clang-tidy  the checks of .clang-tidy on src/, through the normal build's compile database
 #   release     the Release build of the two programs, its files and the Debian package (build-release/)
 #   sanitizers  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+#   tsan        the tests of the libraries without Qt under ThreadSanitizer (build-tsan/); the
+#               engine's tests and the day record's checks run on one thread and are left out
 #   fuzz        each libFuzzer target for FUZZ_SECONDS seconds, default 30 (build-fuzz/)
 # A failing stage does not stop the later ones. JOBS=N limits the parallel jobs (default: every
 # core). The run ends with one line, "N passed, M failed", over all stages.
@@ -75,6 +77,8 @@ stage_release() { build_preset release && test_preset release; }
 
 stage_sanitizers() { build_preset sanitizers && test_preset sanitizers; }
 
+stage_tsan() { build_preset tsan && test_preset tsan; }
+
 stage_fuzz() { build_preset fuzz && test_preset fuzz; }
 
 # run_stage NAME BUDGET: BUDGET is the stage's share, in seconds, of CI's time on 2 cores.
@@ -91,6 +95,7 @@ run_stage normal 420
 run_stage clang-tidy 240
 run_stage release 150
 run_stage sanitizers 720
+run_stage tsan 420
 run_stage fuzz 240
 
 echo "== Stage times (JOBS=$jobs)"
