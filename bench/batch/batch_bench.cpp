@@ -68,7 +68,8 @@ constexpr const char* TraceFile = "batch_bench_trace.csv";
 std::vector<std::string> ExampleArgs(unsigned threads, int64_t days, TTraceTo trace) {
     std::vector<std::string> args = {"--seed", "1", "--replications", std::to_string(days), "--no-progress"};
     if (threads) args.insert(args.end(), {"--threads", std::to_string(threads)});
-    if (trace != TTraceTo::None) args.insert(args.end(), {"--trace", trace == TTraceTo::File ? TraceFile : "/dev/null"});
+    if (trace != TTraceTo::None)
+        args.insert(args.end(), {"--trace", trace == TTraceTo::File ? TraceFile : "/dev/null"});
     args.push_back(BENCH_EXAMPLE);
     return args;
 }

@@ -47,4 +47,3 @@ TTraceRow TraceRowOf(uint32_t replication, int32_t tick, const TSimState& state,
 
 // Appends the row, ending in LF, exactly as AppendTraceRow writes it for the same state.
 void AppendTraceRow(std::string& out, const TTraceRow& row);
-
