@@ -8,6 +8,8 @@
 #               of the two programs, build-release/ there), the README's install and package
 #               commands and its batch example, then the package test in that build
 #   sanitizers  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+#   tsan        the tests of the libraries without Qt under ThreadSanitizer (build-tsan/); the
+#               engine's tests and the day record's checks run on one thread and are left out
 #   fuzz        each libFuzzer target for FUZZ_SECONDS seconds, default 30 (build-fuzz/)
 # A failing stage does not stop the later ones. JOBS=N limits the parallel jobs (default: every
 # core). The run ends with one line, "N passed, M failed", over all stages.
@@ -97,6 +99,8 @@ stage_release() {
 
 stage_sanitizers() { build_preset sanitizers && test_preset sanitizers; }
 
+stage_tsan() { build_preset tsan && test_preset tsan; }
+
 stage_fuzz() { build_preset fuzz && test_preset fuzz; }
 
 # run_stage NAME BUDGET: BUDGET is the stage's share, in seconds, of CI's time on 2 cores.
@@ -113,6 +117,7 @@ run_stage normal 420
 run_stage clang-tidy 240
 run_stage release 150
 run_stage sanitizers 720
+run_stage tsan 420
 run_stage fuzz 240
 
 echo "== Stage times (JOBS=$jobs)"

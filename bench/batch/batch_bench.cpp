@@ -57,14 +57,24 @@ void RunCommand(benchmark::State& st, const char* scenario, bool traced) {
                                                benchmark::Counter::kIsRate);
 }
 
-// The arguments of a run of `days` days of the example at `threads` threads.
-std::vector<std::string> ExampleArgs(unsigned threads, int64_t days, bool traced) {
-    std::vector<std::string> args = {"--seed", "1", "--replications", std::to_string(days), "--threads",
-                                     std::to_string(threads), "--no-progress"};
-    if (traced) args.insert(args.end(), {"--trace", "/dev/null"});
+// Where a traced run writes its trace.
+enum class TTraceTo { None, DevNull, File };
+
+// A real file in the folder the benchmark runs in (the build folder, on the disk a user's
+// trace goes to), replaced by every run as a user's would be.
+constexpr const char* TraceFile = "batch_bench_trace.csv";
+
+// The arguments of a run of `days` days of the example at `threads` threads (0: the default).
+std::vector<std::string> ExampleArgs(unsigned threads, int64_t days, TTraceTo trace) {
+    std::vector<std::string> args = {"--seed", "1", "--replications", std::to_string(days), "--no-progress"};
+    if (threads) args.insert(args.end(), {"--threads", std::to_string(threads)});
+    if (trace != TTraceTo::None)
+        args.insert(args.end(), {"--trace", trace == TTraceTo::File ? TraceFile : "/dev/null"});
     args.push_back(BENCH_EXAMPLE);
     return args;
 }
+
+TTraceTo TracedTo(int64_t arg) { return arg ? TTraceTo::DevNull : TTraceTo::None; }
 
 double ProcessorSeconds() {
     timespec t{};
@@ -153,16 +163,19 @@ void CommandsInTurn(benchmark::State& st, const std::vector<std::string>& first,
     std::fclose(null);
 }
 
-// The time a trace to /dev/null adds to a run: "traced_over_plain" is traced time over plain.
+// The time a trace adds to a run, to /dev/null or (third argument 1) to a real file:
+// "traced_over_plain" is traced time over plain.
 void TraceCost(benchmark::State& st) {
     const auto threads = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
-    CommandsInTurn(st, ExampleArgs(threads, days, false), ExampleArgs(threads, days, true),
+    const TTraceTo to = st.range(2) ? TTraceTo::File : TTraceTo::DevNull;
+    CommandsInTurn(st, ExampleArgs(threads, days, TTraceTo::None), ExampleArgs(threads, days, to),
                    [&](const TRunTime& plain, const TRunTime& traced) {
                        st.counters["plain_days/s"] = static_cast<double>(days) / plain.Wall;
                        st.counters["traced_days/s"] = static_cast<double>(days) / traced.Wall;
                        st.counters["traced_over_plain"] = traced.Wall / plain.Wall;
                    });
+    std::remove(TraceFile);
 }
 
 // Days per second at `threads` threads over `threads` times those at one thread: "scaling".
@@ -171,7 +184,7 @@ void TraceCost(benchmark::State& st) {
 void Scaling(benchmark::State& st) {
     const auto threads = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
-    const bool traced = st.range(2) != 0;
+    const TTraceTo traced = TracedTo(st.range(2));
     CommandsInTurn(st, ExampleArgs(1, days, traced), ExampleArgs(threads, days * threads, traced),
                    [&](const TRunTime& one, const TRunTime& many) {
                        st.counters["one_thread_days/s"] = static_cast<double>(days) / one.Wall;
@@ -216,12 +229,11 @@ void IndependentScaling(benchmark::State& st) {
 
 // The same for whole runs: `count` processes, each the one-thread run of Scaling, at once,
 // in turn with one alone ("independent_scaling"): what separate runs side by side give, set
-// against one run at as many threads. Traced, each process also has a formatting thread, and
-// none knows of the others: 8 of them keep 16 threads busy.
+// against one run at as many threads.
 void IndependentCommands(benchmark::State& st) {
     const auto count = static_cast<unsigned>(st.range(0));
     const int64_t days = st.range(1);
-    const std::vector<std::string> args = ExampleArgs(1, days, st.range(2) != 0);
+    const std::vector<std::string> args = ExampleArgs(1, days, TracedTo(st.range(2)));
     const auto run = [&](unsigned processes) {
         std::fflush(nullptr);
         std::vector<pid_t> children;
@@ -265,14 +277,21 @@ BENCHMARK_CAPTURE(Command, max_demand, BENCH_MAX_DEMAND)
     ->Args({0, 1, 60})->Args({0, 4, 15})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CommandTraced, example, BENCH_EXAMPLE)
     ->ArgsProduct({{1, 8, 0}, {1}, {960}})->UseRealTime()->Unit(benchmark::kMillisecond);
-// Threads, days. The times are wall times of the traced run (TraceCost) or of the run at
-// many threads (Scaling). Each figure is a median of many pairs (MinTime: the second runs'
-// time): on a shared host one pair can be 20% off either way.
-BENCHMARK(TraceCost)->MinTime(8)->Args({1, 2000})->Args({8, 8000})->UseManualTime()->Unit(benchmark::kMillisecond);
+// Threads (0: the default), days, to a real file. The times are wall times of the traced run
+// (TraceCost) or of the run at many threads (Scaling). Each figure is a median of many pairs
+// (MinTime: the second runs' time): on a shared host one pair can be far off either way.
+BENCHMARK(TraceCost)
+    ->MinTime(8)
+    ->Args({1, 2000, 0})
+    ->Args({8, 8000, 0})
+    ->Args({0, 8000, 0})
+    ->Args({0, 8000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 // Threads, days per thread, traced.
 BENCHMARK(Scaling)->MinTime(8)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
-// Threads, days per thread: as many as the workers at 8, and as the processors a traced run
-// at 8 keeps busy on a machine of 15 (its workers, the formatting threads, the main thread).
+// Threads, days per thread: as many as the workers of Scaling, and a machine of 15 less the
+// processor the main thread needs.
 BENCHMARK(IndependentScaling)->MinTime(8)->Args({8, 1000})->Args({14, 1000})->UseManualTime()->Unit(benchmark::kMillisecond);
 // Processes, days each, traced.
 BENCHMARK(IndependentCommands)->MinTime(8)->Args({8, 1000, 0})->Args({8, 1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);

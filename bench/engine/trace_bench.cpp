@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The trace rows of a whole example day written as text, beside the day itself: the ratio is
 // what a trace written in place adds to a day's time. And the text of the day's averages, the
-// dearest fields, with each kernel that runs here (0 portable, 1 AVX-512 IFMA).
+// dearest fields.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,7 @@ void Day(const TDaySchedule& schedule, TSimState& state) {
 
 void WriteRows(const std::vector<TTraceRow>& rows, std::string& text) {
     text.clear();
-    AppendTraceRows(text, rows, 0);
+    for (const TTraceRow& row : rows) AppendTraceRow(text, row);
     benchmark::DoNotOptimize(text.data());
 }
 
@@ -67,11 +67,6 @@ void BM_TraceRowsAgainstDayExample(benchmark::State& bm) {
 }
 
 void BM_AveragesExample(benchmark::State& bm) {
-    const auto kernel = static_cast<TDecimalKernel>(bm.range(0));
-    if (!DecimalKernelRuns(kernel)) {
-        bm.SkipWithError("the kernel does not run here");
-        return;
-    }
     std::vector<double> averages;
     for (const TTraceRow& r : DayRows(ExampleSchedule()))
         averages.insert(averages.end(), {r.AvgTime, r.AvgVehicles, r.AvgLength});
@@ -79,7 +74,7 @@ void BM_AveragesExample(benchmark::State& bm) {
     for (auto _ : bm) {
         char* p = text.data();
         for (const double a : averages) {
-            p = WriteShortest(p, a, kernel);
+            p = WriteShortest(p, a);
             *p++ = ',';
         }
         benchmark::DoNotOptimize(p);
@@ -91,6 +86,6 @@ void BM_AveragesExample(benchmark::State& bm) {
 
 }  // namespace
 
-BENCHMARK(BM_AveragesExample)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AveragesExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TraceRowsExample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TraceRowsAgainstDayExample)->UseManualTime()->Unit(benchmark::kMicrosecond);

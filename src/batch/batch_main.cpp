@@ -28,7 +28,6 @@
 #include "run/day_run.h"
 #include "run/sweep_runner.h"
 #include "trace.h"
-#include "trace_formatter.h"
 #include "work_file.h"
 
 #ifndef HALVORNE_VERSION
@@ -164,7 +163,7 @@ private:
 // What a worker hands over for one (point, day) pair.
 struct TPairResult {
     TDayValues Values;
-    std::shared_ptr<TTraceDay> Trace;  // with --trace: its rows, made text by the formatter
+    std::string Trace;
     std::string Days;
     std::string Hours;
 };
@@ -337,40 +336,17 @@ public:
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
         std::vector<std::unique_ptr<TSimState>> scratch(Threads);
-        // Threads writing the trace rows on the processors the workers and this thread leave,
-        // one a worker at most; without a spare processor the workers write their own
-        // (handing days over costs more than it saves when threads take turns on a processor).
-        // This thread hands every worker's days over in order: with one worker it is idle
-        // nearly all the time, with several it needs a processor (without, a run stalled).
-        // Threads wait awake only where every thread, this one too, has a processor of its own;
-        // this one only where it is handed several workers' days (with one, its waiting awake
-        // took from the worker on a busy host: 5-8% more time; with several, a worker woke it
-        // for nearly every day: 8 threads without a trace, 5% more time asleep).
-        const unsigned processors = ProcessorsHere();
-        const unsigned taken = Threads + (Threads > 1 ? 1 : 0);
-        const unsigned helpers = Outputs[0].Wanted() && processors > taken ? std::min(Threads, processors - taken) : 0;
-        const bool waitAwake = Threads + helpers + 1 <= processors;
-        const bool callerAwake = waitAwake && Threads > 1;
-        std::optional<TTraceFormatter> formatter;
-        if (Outputs[0].Wanted()) formatter.emplace(helpers, waitAwake);
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
             const auto [point, r] = PairAt(pair, replications);
             const TPointRun& p = PointRuns[point - FirstPoint];
             if (!scratch[worker]) scratch[worker] = std::make_unique<TSimState>();
+            result.Trace.clear();
             result.Days.clear();
             result.Hours.clear();
             const uint32_t seed = ReplicationSeed(Run.FirstSeed, r);
-            TDayFigures day;
-            if (formatter) {
-                if (!result.Trace) result.Trace = std::make_shared<TTraceDay>();
-                result.Trace->Point = varied ? point : 0;
-                day = RunTracedDay(p.Params, p.Schedule, seed, r, result.Trace->Rows, scratch[worker].get(),
-                                   helpers ? TRowReader::AnotherThread : TRowReader::ThisThread);
-                formatter->Give(result.Trace);
-            } else {
-                day = RunDay(p.Params, p.Schedule, seed, r, nullptr, scratch[worker].get());
-            }
+            const TDayFigures day = RunDay(p.Params, p.Schedule, seed, r, Outputs[0].Wanted() ? &result.Trace : nullptr,
+                                           scratch[worker].get(), varied ? point : 0);
             result.Values = DayValues(day, hours);
             if (Outputs[1].Wanted()) AppendDayRow(result.Days, point, p.Values, r, seed, result.Values.Daily);
             if (Outputs[2].Wanted()) AppendHourRows(result.Hours, point, p.Values, r, result.Values.Hourly);
@@ -378,10 +354,7 @@ public:
         std::string row;
         const auto sink = [&](uint64_t pair, TPairResult& result) {
             const auto [point, r] = PairAt(pair, replications);
-            const std::string_view rows[] = {formatter && result.Trace
-                                                 ? formatter->Wait(*result.Trace, callerAwake)
-                                                 : "",
-                                             result.Days, result.Hours};
+            const std::string_view rows[] = {result.Trace, result.Days, result.Hours};
             for (size_t i = 0; i < 3; ++i)
                 if (Outputs[i].Wanted() && !Outputs[i].File.Write(rows[i])) return false;
             if (Partial) {
@@ -397,17 +370,15 @@ public:
             if (showProgress) progress.Show(pair - Pairs.First + 1, point);
             return true;
         };
-        // With a trace, room for 16 days a worker (a day's rows and text are some 350 kB), and at
-        // least 32, so that a day whose worker or rows wait for a processor holds nobody up: a
-        // busy host takes a processor away for milliseconds (measured: 15 threads, 4 a worker,
-        // a third of the time idle and 45% more time than 16). 32 a worker where other threads
-        // write the rows, as a day may then also wait for the thread writing it (8 threads: 16 a
-        // worker, 20% more time than 32; 50 MB, 95 MB at 32).
-        const uint64_t window = !Outputs[0].Wanted() ? uint64_t{Threads} * 64
-                                                     : std::max<uint64_t>(uint64_t{Threads} * (helpers ? 32 : 16), 32);
+        // Days finished ahead of the one awaited wait here to be written in order; with a trace,
+        // a day's rows are a few hundred kB, so fewer of them wait. Either way there is room
+        // enough that a worker whose processor the host takes away for a moment holds nobody up,
+        // and no more than that, however many threads: what waits is bounded (each worker still
+        // has its own day).
+        const uint64_t window = !Outputs[0].Wanted() ? std::clamp<uint64_t>(uint64_t{Threads} * 64, 64, 4096)
+                                                     : std::clamp<uint64_t>(uint64_t{Threads} * 16, 32, 256);
         try {
-            const TSweepProgress done =
-                RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink, callerAwake);
+            const TSweepProgress done = RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);
             Interrupted = done.End == TSweepEnd::Cancelled;
         } catch (...) {
             if (showProgress) progress.Clear();
@@ -423,9 +394,8 @@ public:
         return true;
     }
 
-    // Whole or nothing: an interrupted run replaces no file; the partial file comes last, so
-    // that it exists only when every other output was written.
-    // Every output written and synced, its rename left for after the summary.
+    // Whole or nothing: an interrupted run replaces no file. Every output is written and synced,
+    // its rename left for after the summary.
     bool PrepareOutputs() {
         if (Interrupted) {
             for (TRunOutput& o : Outputs) o.File.Abandon();

@@ -129,26 +129,7 @@ template <class T>
     return p + 8 - zeros;
 }
 
-// How WriteShortest makes the digits of a double; all give the same text.
-enum class TDecimalKernel {
-    Portable,    // plain C++, for any processor
-    Avx512Ifma,  // 16 digits in one pass of 52-bit multiplications, one digit a lane
-};
-
-// Whether this build and this processor can run `kernel`.
-bool DecimalKernelRuns(TDecimalKernel kernel);
-// The fastest kernel that runs here, chosen once.
-TDecimalKernel BestDecimalKernel();
-const char* DecimalKernelName(TDecimalKernel kernel);
-
 // Writes the shortest text that reads back as `value`, in fixed or scientific form, whichever
 // is shorter (fixed when both are as long), and returns its end: what std::to_chars(p, end,
-// value) writes, byte for byte, for every double. A kernel that does not run here is left
-// for the portable one.
+// value) writes, byte for byte, for every double.
 char* WriteShortest(char* p, double value);
-char* WriteShortest(char* p, double value, TDecimalKernel kernel);
-
-namespace decimal_text {
-// The 16 digits of `v` < 10^16 with leading zeros, as `kernel` makes them for WriteShortest.
-std::array<char, 16> SixteenDigits(uint64_t v, TDecimalKernel kernel);
-}  // namespace decimal_text

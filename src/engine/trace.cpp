@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "trace.h"
 
-#include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <type_traits>
 
@@ -82,19 +80,8 @@ TTraceRow TraceRowOf(uint32_t replication, int32_t tick, const TSimState& state,
 
 namespace {
 
-// The last average time written and where its text is in the text being written: it stays
-// the same until a vehicle leaves, in about a third of the rows of a day.
-struct TLastText {
-    bool Held = false;
-    uint64_t Bits = 0;
-    size_t At = 0;
-    size_t Length = 0;
-};
-
 // Writes the row, ending in LF, at `p`, which has RowRoom bytes of room; returns its end.
-// With `last`, `p` is in the text that starts at `text`, every earlier row is in it, and the
-// room beyond each field must be bytes that may be read.
-char* WriteRow(char* p, const TTraceRow& r, TLastText* last, char* text) {
+char* WriteRow(char* p, const TTraceRow& r) {
     p = Field(p, r.Replication, ',');
     p = Field(p, r.Tick, ',');
     p = Field(p, r.Hour, ',');
@@ -108,18 +95,7 @@ char* WriteRow(char* p, const TTraceRow& r, TLastText* last, char* text) {
     p = Field(p, r.CrossingActive, ',');
     p = Field(p, r.TotalVehicles, ',');
     p = Field(p, r.MaxTime, ',');
-    if (last && last->Held && std::bit_cast<uint64_t>(r.AvgTime) == last->Bits) {
-        // Copied from an earlier row (a row is at least 40 bytes, so the two cannot meet), not
-        // from a copy made as it was written: reading bytes just stored waits for the stores.
-        static_assert(DecimalRoom >= 32);
-        std::memcpy(p, text + last->At, 32);
-        p += last->Length;
-    } else {
-        char* const start = p;
-        p = Field(p, r.AvgTime, ',');
-        if (last) *last = {true, std::bit_cast<uint64_t>(r.AvgTime), static_cast<size_t>(start - text),
-                           static_cast<size_t>(p - start)};
-    }
+    p = Field(p, r.AvgTime, ',');
     p = Field(p, r.MaxVehicles, ',');
     p = Field(p, r.AvgVehicles, ',');
     p = Field(p, r.MaxLength, ',');
@@ -133,28 +109,7 @@ char* WriteRow(char* p, const TTraceRow& r, TLastText* last, char* text) {
 void AppendTraceRow(std::string& out, const TTraceRow& r) {
     // The row is made in a buffer of its own and appended whole: one copy, not one per field.
     char row[RowRoom];
-    out.append(row, static_cast<size_t>(WriteRow(row, r, nullptr, row) - row));
-}
-
-size_t WriteTraceRows(std::string& text, size_t at, const std::vector<TTraceRow>& rows, uint64_t point) {
-    char pointColumn[24];
-    const size_t pointLength = point ? static_cast<size_t>(Field(pointColumn, point, ',') - pointColumn) : 0;
-    // The rows are written straight into the text, which grows ahead of them: every byte
-    // beyond a row is one that may be read (zeros where it grew, or earlier text).
-    const size_t rowRoom = pointLength + RowRoom;
-    size_t used = at;
-    TLastText last;
-    for (const TTraceRow& row : rows) {
-        if (text.size() - used < rowRoom) text.resize(used + std::max(rowRoom, (rows.size() + 1) * 128));
-        char* p = text.data() + used;
-        std::memcpy(p, pointColumn, pointLength);
-        used = static_cast<size_t>(WriteRow(p + pointLength, row, &last, text.data()) - text.data());
-    }
-    return used;
-}
-
-void AppendTraceRows(std::string& out, const std::vector<TTraceRow>& rows, uint64_t point) {
-    out.resize(WriteTraceRows(out, out.size(), rows, point));
+    out.append(row, static_cast<size_t>(WriteRow(row, r) - row));
 }
 
 void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state,

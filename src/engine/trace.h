@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "minute_report.h"
 #include "sim_types.h"
@@ -20,9 +19,8 @@ void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const 
 void AppendTraceRow(std::string& out, uint32_t replication, int32_t tick, const TSimState& state,
                     const TMinuteReport& minute);
 
-// The numbers of one row as a tick leaves them, so that the row can be written out later,
-// on another thread. Aligned so that a row can be stored in 16-byte parts.
-struct alignas(16) TTraceRow {
+// The numbers of one row as a tick leaves them.
+struct TTraceRow {
     uint32_t Replication = 0;
     int32_t Tick = 0;
     int32_t Hour = 0;
@@ -49,10 +47,3 @@ TTraceRow TraceRowOf(uint32_t replication, int32_t tick, const TSimState& state,
 
 // Appends the row, ending in LF, exactly as AppendTraceRow writes it for the same state.
 void AppendTraceRow(std::string& out, const TTraceRow& row);
-
-// Appends every row, each beginning with `point` and a comma when `point` is not 0 (the rows
-// of a sweep).
-void AppendTraceRows(std::string& out, const std::vector<TTraceRow>& rows, uint64_t point);
-// The same rows written over `text` from `at` (at most its size), growing it where it is too
-// short (never shrinking it); returns their end. A text reused so needs no clearing each day.
-size_t WriteTraceRows(std::string& text, size_t at, const std::vector<TTraceRow>& rows, uint64_t point);

@@ -39,21 +39,14 @@ std::string LibraryText(T value) {
 constexpr size_t Guard = 16;
 constexpr char Untouched = '\x5a';
 
-std::vector<TDecimalKernel> KernelsHere() {
-    std::vector<TDecimalKernel> kernels;
-    for (const auto k : {TDecimalKernel::Portable, TDecimalKernel::Avx512Ifma})
-        if (DecimalKernelRuns(k)) kernels.push_back(k);
-    return kernels;
-}
-
 // Our text for `value`, or a note of what went wrong (which never equals a number's text).
 template <class T>
-std::string OurText(T value, TDecimalKernel kernel = BestDecimalKernel()) {
+std::string OurText(T value) {
     char room[DecimalRoom + Guard];
     std::memset(room, Untouched, sizeof room);
     char* end;
     if constexpr (std::is_floating_point_v<T>)
-        end = WriteShortest(room, value, kernel);
+        end = WriteShortest(room, value);
     else
         end = WriteDecimal(room, value);
     if (end < room || end > room + DecimalRoom) return "end outside the room";
@@ -65,15 +58,12 @@ std::string OurText(T value, TDecimalKernel kernel = BestDecimalKernel()) {
 // The first of `count` doubles from `next` whose text differs from the library's, as a message.
 template <class F>
 std::string FirstMismatch(uint64_t count, F next) {
-    const std::vector<TDecimalKernel> kernels = KernelsHere();
     for (uint64_t k = 0; k < count; ++k) {
         const double value = next();
-        for (const TDecimalKernel kernel : kernels) {
-            const std::string ours = OurText(value, kernel);
-            if (ours != LibraryText(value))
-                return "bits " + std::to_string(std::bit_cast<uint64_t>(value)) + ": library " + LibraryText(value) +
-                       ", " + DecimalKernelName(kernel) + " " + ours;
-        }
+        const std::string ours = OurText(value);
+        if (ours != LibraryText(value))
+            return "bits " + std::to_string(std::bit_cast<uint64_t>(value)) + ": library " + LibraryText(value) +
+                   ", ours " + ours;
     }
     return {};
 }
@@ -156,55 +146,39 @@ std::vector<double> EdgeDoubles() {
 }
 
 TEST(WriteShortest, EqualsToCharsOnEdgeCases) {
-    for (const TDecimalKernel kernel : KernelsHere())
-        for (const double value : EdgeDoubles())
-            EXPECT_EQ(OurText(value, kernel), LibraryText(value))
-                << DecimalKernelName(kernel) << ", bits " << std::bit_cast<uint64_t>(value);
+    for (const double value : EdgeDoubles())
+        EXPECT_EQ(OurText(value), LibraryText(value)) << "bits " << std::bit_cast<uint64_t>(value);
 }
 
-TEST(WriteShortest, TheKernelChosenRunsHere) {
-    EXPECT_TRUE(DecimalKernelRuns(BestDecimalKernel()));
-    EXPECT_TRUE(DecimalKernelRuns(TDecimalKernel::Portable));
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512ifma")) {
-        EXPECT_EQ(BestDecimalKernel(), TDecimalKernel::Avx512Ifma);
-    }
-#endif
-}
-
-// Both halves of 16 digits: every x below 2 * 10^5, every x beside k * 10^j (where a digit
-// turns over, the multiplications' rounding is tightest) and random ones; HALVORNE_DIGIT_CASES
-// random ones more (every x below 10^8 by hand: HALVORNE_DIGIT_CASES=all).
-TEST(SixteenDigits, EveryKernelWritesTheDigitsWithLeadingZeros) {
-    std::vector<uint64_t> halves;
-    for (uint64_t x = 0; x < 200'000; ++x) halves.push_back(x);
+// Eight digits: every x below 2 * 10^5, every x beside k * 10^j (where a digit turns over, the
+// multiplications' rounding is tightest) and random ones; HALVORNE_DIGIT_CASES random ones more
+// (every x below 10^8 by hand: HALVORNE_DIGIT_CASES=all).
+TEST(EightDigits, WritesTheDigitsWithLeadingZeros) {
+    std::vector<uint64_t> numbers;
+    for (uint64_t x = 0; x < 200'000; ++x) numbers.push_back(x);
     for (uint64_t p = 1; p < 100'000'000; p *= 10)
         for (uint64_t k = 1; k <= 10; ++k)
             for (uint64_t d = 0; d <= 4; ++d)
-                if (k * p + d >= 2 && k * p + d - 2 < 100'000'000) halves.push_back(k * p + d - 2);
+                if (k * p + d >= 2 && k * p + d - 2 < 100'000'000) numbers.push_back(k * p + d - 2);
     const char* cases = std::getenv("HALVORNE_DIGIT_CASES");
     const bool all = cases && std::string(cases) == "all";
     std::mt19937_64 bits(7);
     for (uint64_t k = 0, n = cases && !all ? std::stoull(cases) : 100'000; k < n; ++k)
-        halves.push_back(bits() % 100'000'000);
+        numbers.push_back(bits() % 100'000'000);
     if (all) {
-        halves.resize(100'000'000);
-        for (uint64_t x = 0; x < halves.size(); ++x) halves[x] = x;
+        numbers.resize(100'000'000);
+        for (uint64_t x = 0; x < numbers.size(); ++x) numbers[x] = x;
     }
-    for (const TDecimalKernel kernel : KernelsHere()) {
-        size_t wrong = 0;
-        uint64_t first = 0;
-        for (const uint64_t high : halves) {
-            const uint64_t low = 99'999'999 - high;
-            char expected[20];
-            std::snprintf(expected, sizeof expected, "%08llu%08llu", static_cast<unsigned long long>(high),
-                          static_cast<unsigned long long>(low));
-            const std::array<char, 16> ours = decimal_text::SixteenDigits(high * 100'000'000 + low, kernel);
-            if (std::string(ours.data(), ours.size()) != expected && wrong++ == 0) first = high;
-        }
-        EXPECT_EQ(wrong, 0u) << DecimalKernelName(kernel) << ", the first " << first;
+    size_t wrong = 0;
+    uint32_t first = 0;
+    for (const uint64_t x : numbers) {
+        char expected[12];
+        std::snprintf(expected, sizeof expected, "%08llu", static_cast<unsigned long long>(x));
+        char ours[8];
+        decimal_text::StoreWord(ours, decimal_text::EightDigits(static_cast<uint32_t>(x)));
+        if (std::string(ours, sizeof ours) != expected && wrong++ == 0) first = static_cast<uint32_t>(x);
     }
+    EXPECT_EQ(wrong, 0u) << "the first " << first;
 }
 
 TEST(WriteShortest, EqualsToCharsOnRandomBitPatterns) {
@@ -327,41 +301,6 @@ TEST(TraceRow, SmallAndNegativeFieldsReadAsTheLibraryWritesThem) {
         for (int k = 0; k < 12; ++k) expected += i;
         expected += "0.5," + i + "0.5," + i + "0.5," + i + LibraryText(v) + "\n";
         EXPECT_EQ(row, expected) << v;
-    }
-}
-
-}  // namespace
-
-namespace {
-
-TEST(TraceRows, ManyRowsReadAsEachRowWrittenAlone) {
-    // The rows of a day are written in one pass that keeps the last average time's text;
-    // each row must still read as it does alone, however the values repeat or change sign.
-    std::mt19937_64 bits(11);
-    const double times[] = {0.0, -0.0, 1.5, 1.5, 13.672127743023566, 13.672127743023566, 0.1, -0.0, 0.0, 1e300};
-    std::vector<TTraceRow> rows;
-    for (int k = 0; k < 3000; ++k) {
-        TTraceRow r;
-        r.Replication = static_cast<uint32_t>(k / 1440);
-        r.Tick = k % 1440 + 1;
-        r.Vehicles = static_cast<int32_t>(bits() % 100000);
-        r.Countdown = static_cast<int32_t>(bits() % 7) - 1;
-        r.AvgTime = bits() % 3 == 0 ? static_cast<double>(bits()) / 3 : times[bits() % std::size(times)];
-        r.AvgVehicles = std::bit_cast<double>(bits());
-        r.AvgLength = -static_cast<double>(bits() % 1000) / 7;
-        r.PositionSum = static_cast<int64_t>(bits());
-        r.TurnedAway = -static_cast<int64_t>(bits() >> 1);
-        rows.push_back(r);
-    }
-    for (const uint64_t point : {uint64_t{0}, uint64_t{7}, std::numeric_limits<uint64_t>::max()}) {
-        std::string expected;
-        for (const TTraceRow& r : rows) {
-            if (point) expected += std::to_string(point) + ",";
-            AppendTraceRow(expected, r);
-        }
-        std::string bulk = "kept,";
-        AppendTraceRows(bulk, rows, point);
-        EXPECT_EQ(bulk, "kept," + expected) << "point " << point;
     }
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "plan/experiment_plan.h"
-#include "spin_wait.h"
 
 enum class TSweepEnd {
     Done,       // every pair handed over
@@ -36,41 +35,49 @@ struct TSweepProgress {
 // what it fills. When `*cancel` becomes true, no new pair starts, the workers finish their
 // current pairs, and the pairs finished without a gap from the next one awaited are handed over.
 // A failure in `work` or `sink` is rethrown here once every worker has stopped.
-// `callerAwake`: the calling thread waits for the next pair awake for a while before it sleeps
-// (only where it has a processor of its own); else every pair that finds it asleep costs the
-// worker that finished it a wake-up.
 template <class TResult, class TWork, class TSink>
 TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window, const std::atomic<bool>* cancel,
-                             TWork&& work, TSink&& sink, bool callerAwake = false) {
+                             TWork&& work, TSink&& sink) {
     struct TSlot {
         TResult Result;
         std::exception_ptr Failure;
     };
     const uint64_t count = pairs.Count();
-    const unsigned workers = std::max(1u, static_cast<unsigned>(std::min<uint64_t>(threads, std::max<uint64_t>(count, 1))));
+    const unsigned workers =
+        std::max(1u, static_cast<unsigned>(std::min<uint64_t>(threads, std::max<uint64_t>(count, 1))));
     window = std::max<uint64_t>(window, workers);
-
-    std::mutex lock;
-    std::condition_variable pairDone;
-    std::condition_variable roomFreed;
-    std::vector<std::optional<TSlot>> finishedSlots(static_cast<size_t>(window));
-    std::vector<TResult> spares;
-    uint64_t nextToStart = 0;  // offsets from pairs.First
-    uint64_t nextToHand = 0;
-    bool stopping = false;
-    std::atomic<uint64_t> awaitedDone = 0;  // 1 + the offset of the last pair finished while awaited
+    // Set by a signal handler or another thread; read on its own, it guards nothing.
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
+    // What the workers and the caller share: every member is read and written under Lock only.
+    struct TShared {
+        std::mutex Lock;
+        // Pairs finished and not yet handed over, pair offset k in slot k % window.
+        std::vector<std::optional<TSlot>> Finished;
+        std::vector<TResult> Spares;  // results handed over, for later pairs to reuse
+        uint64_t NextToStart = 0;     // offsets from pairs.First
+        uint64_t NextToHand = 0;
+        bool Stopping = false;
+        // The pair at NextToHand finished (the caller waits on it).
+        std::condition_variable AwaitedFinished;
+        // NextToHand moved on, so a slot is free, or Stopping was set (the workers wait on it).
+        std::condition_variable RoomOrStop;
+    } shared;
+    shared.Finished.resize(static_cast<size_t>(window));
+
     const auto run = [&](unsigned worker) {
-        std::unique_lock guard(lock);
+        std::unique_lock guard(shared.Lock);
         for (;;) {
-            roomFreed.wait(guard, [&] { return stopping || nextToStart >= count || nextToStart < nextToHand + window; });
-            if (stopping || nextToStart >= count || cancelled()) return;
-            const uint64_t offset = nextToStart++;
+            shared.RoomOrStop.wait(guard, [&] {
+                return shared.Stopping || shared.NextToStart >= count ||
+                       shared.NextToStart < shared.NextToHand + window;
+            });
+            if (shared.Stopping || shared.NextToStart >= count || cancelled()) return;
+            const uint64_t offset = shared.NextToStart++;
             TSlot slot;
-            if (!spares.empty()) {
-                slot.Result = std::move(spares.back());
-                spares.pop_back();
+            if (!shared.Spares.empty()) {
+                slot.Result = std::move(shared.Spares.back());
+                shared.Spares.pop_back();
             }
             guard.unlock();
             try {
@@ -79,11 +86,8 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
                 slot.Failure = std::current_exception();
             }
             guard.lock();
-            finishedSlots[static_cast<size_t>(offset % window)] = std::move(slot);
-            if (offset == nextToHand) {  // only the pair awaited wakes the caller
-                awaitedDone.store(offset + 1, std::memory_order_release);
-                pairDone.notify_one();
-            }
+            shared.Finished[static_cast<size_t>(offset % window)] = std::move(slot);
+            if (offset == shared.NextToHand) shared.AwaitedFinished.notify_one();  // only the pair awaited wakes it
         }
     };
 
@@ -91,10 +95,10 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
     pool.reserve(workers);
     const auto stop = [&] {
         {
-            std::lock_guard guard(lock);
-            stopping = true;
+            std::lock_guard guard(shared.Lock);
+            shared.Stopping = true;
         }
-        roomFreed.notify_all();
+        shared.RoomOrStop.notify_all();
         for (std::thread& t : pool) t.join();
         pool.clear();
     };
@@ -110,18 +114,12 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
     for (uint64_t offset = 0; offset < count; ++offset) {
         TSlot slot;
         {
-            std::unique_lock guard(lock);
-            auto& waiting = finishedSlots[static_cast<size_t>(offset % window)];
-            if (!draining && callerAwake && !waiting.has_value()) {
-                // The worker that finishes it marks it in awaitedDone, as nextToHand is this offset.
-                guard.unlock();
-                SpinUntil([&] { return awaitedDone.load(std::memory_order_acquire) > offset; },
-                          std::chrono::steady_clock::now() + SpinTime);
-                guard.lock();
-            }
+            std::unique_lock guard(shared.Lock);
+            auto& waiting = shared.Finished[static_cast<size_t>(offset % window)];
             if (!draining) {
                 // A signal cannot wake a condition variable: look at the request now and then.
-                while (!pairDone.wait_for(guard, std::chrono::milliseconds(50), [&] { return waiting.has_value(); }))
+                while (!shared.AwaitedFinished.wait_for(guard, std::chrono::milliseconds(50),
+                                                        [&] { return waiting.has_value(); }))
                     if (cancelled()) break;
             }
             if (!waiting.has_value()) {
@@ -136,9 +134,9 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
             }
             slot = std::move(*waiting);
             waiting.reset();
-            nextToHand = offset + 1;
+            shared.NextToHand = offset + 1;
         }
-        roomFreed.notify_one();  // one more pair may start
+        shared.RoomOrStop.notify_one();  // one more pair may start
         if (slot.Failure) {
             stop();
             std::rethrow_exception(slot.Failure);
@@ -157,8 +155,8 @@ TSweepProgress RunSweepPairs(TPairRange pairs, unsigned threads, uint64_t window
             return progress;
         }
         try {
-            std::lock_guard guard(lock);
-            spares.push_back(std::move(slot.Result));
+            std::lock_guard guard(shared.Lock);
+            shared.Spares.push_back(std::move(slot.Result));
         } catch (const std::bad_alloc&) {
             // A spare only saves a later pair an allocation: without memory for it, go on without.
         }

@@ -189,23 +189,6 @@ TEST(RunDay, TraceIsTheEnginesRowsAfterEveryTick) {
     EXPECT_EQ(f.Stats.AvgVehiclesOnRoad, state->Stats.AvgVehiclesOnRoad);
 }
 
-TEST(RunTracedDay, RowsWriteTheTraceOfTheDayForEitherReader) {
-    const TSimParams params;
-    const TDaySchedule schedule = Flat(300, 200);
-    std::string trace;
-    const TDayFigures f = RunDay(params, schedule, 41, 6, &trace);
-    // The same vector again, as a worker reuses it, with rows of another day in it.
-    std::vector<TTraceRow> rows;
-    RunTracedDay(params, Flat(20, 10), 3, 1, rows);
-    for (const TRowReader reader : {TRowReader::ThisThread, TRowReader::AnotherThread}) {
-        const TDayFigures traced = RunTracedDay(params, schedule, 41, 6, rows, nullptr, reader);
-        std::string text;
-        AppendTraceRows(text, rows, 0);
-        EXPECT_EQ(text, trace);
-        ExpectSameFigures(traced, f);
-    }
-}
-
 TEST(RunDays, DayRIsASingleDayWithSeedSPlusRWrappingAt2To32) {
     const TSimParams params;
     const TDaySchedule schedule = Flat(200, 60);

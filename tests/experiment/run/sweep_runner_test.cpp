@@ -19,63 +19,58 @@ void Jitter(uint64_t pair) { std::this_thread::sleep_for(std::chrono::microsecon
 }  // namespace
 
 TEST(SweepRunner, PairsComeBackInOrderWhateverTheThreads) {
-    for (const bool awake : {false, true})
-        for (const unsigned threads : {1u, 3u, 13u}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, caller awake " << awake);
-            std::vector<uint64_t> handed;
-            const TSweepProgress p = RunSweepPairs<TResult>(
-                TPairRange{5, 205}, threads, 4, nullptr,
-                [](unsigned worker, uint64_t pair, TResult& r) {
-                    EXPECT_LT(worker, 13u);
-                    Jitter(pair);
-                    r.Pair = pair;
-                    r.Rows.clear();  // a reused result keeps what it held
-                    r.Rows += std::to_string(pair);
-                },
-                [&](uint64_t pair, TResult& r) {
-                    EXPECT_EQ(r.Pair, pair);
-                    EXPECT_EQ(r.Rows, std::to_string(pair));
-                    handed.push_back(pair);
-                    return true;
-                },
-                awake);
-            EXPECT_EQ(p.End, TSweepEnd::Done);
-            EXPECT_EQ(p.Handed, 200u);
-            ASSERT_EQ(handed.size(), 200u);
-            for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], 5 + i);
-        }
-    EXPECT_EQ(RunSweepPairs<TResult>(TPairRange{3, 3}, 4, 4, nullptr, [](unsigned, uint64_t, TResult&) {},
-                                     [](uint64_t, TResult&) { return true; })
+    for (const unsigned threads : {1u, 3u, 13u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        std::vector<uint64_t> handed;
+        const TSweepProgress p = RunSweepPairs<TResult>(
+            TPairRange{5, 205}, threads, 4, nullptr,
+            [](unsigned worker, uint64_t pair, TResult& r) {
+                EXPECT_LT(worker, 13u);
+                Jitter(pair);
+                r.Pair = pair;
+                r.Rows.clear();  // a reused result keeps what it held
+                r.Rows += std::to_string(pair);
+            },
+            [&](uint64_t pair, TResult& r) {
+                EXPECT_EQ(r.Pair, pair);
+                EXPECT_EQ(r.Rows, std::to_string(pair));
+                handed.push_back(pair);
+                return true;
+            });
+        EXPECT_EQ(p.End, TSweepEnd::Done);
+        EXPECT_EQ(p.Handed, 200u);
+        ASSERT_EQ(handed.size(), 200u);
+        for (size_t i = 0; i < handed.size(); ++i) EXPECT_EQ(handed[i], 5 + i);
+    }
+    EXPECT_EQ(RunSweepPairs<TResult>(
+                  TPairRange{3, 3}, 4, 4, nullptr, [](unsigned, uint64_t, TResult&) {},
+                  [](uint64_t, TResult&) { return true; })
                   .End,
               TSweepEnd::Done);
 }
 
 TEST(SweepRunner, CancelHandsOverTheUnbrokenRunOfFinishedPairs) {
-    for (const bool awake : {false, true}) {
-        SCOPED_TRACE(testing::Message() << "caller awake " << awake);
-        std::atomic<bool> cancel{false};
-        std::atomic<uint64_t> started{0};
-        std::vector<uint64_t> handed;
-        const TSweepProgress p = RunSweepPairs<TResult>(
-            TPairRange{0, 100000}, 6, 64, &cancel,
-            [&](unsigned, uint64_t pair, TResult& r) {
-                ++started;
-                Jitter(pair);
-                r.Pair = pair;
-            },
-            [&](uint64_t pair, TResult&) {
-                handed.push_back(pair);
-                if (pair == 40) cancel = true;
-                return true;
-            },
-            awake);
-        EXPECT_EQ(p.End, TSweepEnd::Cancelled);
-        EXPECT_EQ(p.Handed, handed.size());
-        EXPECT_GE(handed.size(), 41u);
-        for (size_t i = 0; i < handed.size(); ++i) ASSERT_EQ(handed[i], i);
-        // Workers stop after their current pair: no more than the window beyond what was handed.
-        EXPECT_LE(started.load(), 41u + 64u + 6u);
-    }
+    std::atomic<bool> cancel{false};
+    std::atomic<uint64_t> started{0};
+    std::vector<uint64_t> handed;
+    const TSweepProgress p = RunSweepPairs<TResult>(
+        TPairRange{0, 100000}, 6, 64, &cancel,
+        [&](unsigned, uint64_t pair, TResult& r) {
+            ++started;
+            Jitter(pair);
+            r.Pair = pair;
+        },
+        [&](uint64_t pair, TResult&) {
+            handed.push_back(pair);
+            if (pair == 40) cancel = true;
+            return true;
+        });
+    EXPECT_EQ(p.End, TSweepEnd::Cancelled);
+    EXPECT_EQ(p.Handed, handed.size());
+    EXPECT_GE(handed.size(), 41u);
+    for (size_t i = 0; i < handed.size(); ++i) ASSERT_EQ(handed[i], i);
+    // Workers stop after their current pair: no more than the window beyond what was handed.
+    EXPECT_LE(started.load(), 41u + 64u + 6u);
 }
 
 TEST(SweepRunner, TheSinkStopsItAndFailuresComeBackToTheCaller) {
