@@ -26,7 +26,7 @@
 #include "processors.h"
 #include "results/totals.h"
 #include "run/day_run.h"
-#include "run/sweep_runner.h"
+#include "run/ordered_pool.h"
 #include "trace.h"
 #include "work_file.h"
 

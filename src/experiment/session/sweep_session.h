@@ -18,7 +18,7 @@
 #include "plan/experiment_plan.h"
 #include "results/summary.h"
 #include "results/totals.h"
-#include "run/sweep_runner.h"
+#include "run/ordered_pool.h"
 #include "sim_types.h"
 
 struct TSweepRequest {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "plan/experiment_plan.h"
-#include "run/sweep_runner.h"
+#include "run/ordered_pool.h"
 #include "experiment_test_support.h"
 #include "run/day_run.h"
 #include "simulation.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Runs the (point, day) pairs of a sweep on worker threads and hands them back in pair order.
+// The ordered pool: runs a range of items (the (point, day) pairs of a run) on worker threads and
+// hands each result back on the calling thread, in order, whatever the number of threads.
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "run/sweep_runner.h"
+#include "run/ordered_pool.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void Jitter(uint64_t pair) { std::this_thread::sleep_for(std::chrono::microsecon
 
 }  // namespace
 
-TEST(SweepRunner, PairsComeBackInOrderWhateverTheThreads) {
+TEST(OrderedPool, PairsComeBackInOrderWhateverTheThreads) {
     for (const unsigned threads : {1u, 3u, 13u}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         std::vector<uint64_t> handed;
@@ -49,7 +49,7 @@ TEST(SweepRunner, PairsComeBackInOrderWhateverTheThreads) {
               TSweepEnd::Done);
 }
 
-TEST(SweepRunner, CancelHandsOverTheUnbrokenRunOfFinishedPairs) {
+TEST(OrderedPool, CancelHandsOverTheUnbrokenRunOfFinishedPairs) {
     std::atomic<bool> cancel{false};
     std::atomic<uint64_t> started{0};
     std::vector<uint64_t> handed;
@@ -73,7 +73,7 @@ TEST(SweepRunner, CancelHandsOverTheUnbrokenRunOfFinishedPairs) {
     EXPECT_LE(started.load(), 41u + 64u + 6u);
 }
 
-TEST(SweepRunner, TheSinkStopsItAndFailuresComeBackToTheCaller) {
+TEST(OrderedPool, TheSinkStopsItAndFailuresComeBackToTheCaller) {
     std::vector<uint64_t> handed;
     const TSweepProgress stopped = RunSweepPairs<TResult>(
         TPairRange{0, 1000}, 4, 8, nullptr, [](unsigned, uint64_t pair, TResult& r) { r.Pair = pair; },
