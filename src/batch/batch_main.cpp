@@ -178,8 +178,8 @@ struct TRunOutput {
     std::string Shown() const { return *Name == "-" ? "standard output" : *Name; }
 };
 
-void WriteSummaryTo(std::FILE* stream, std::FILE* err, const TSweepSummary& summary, TSummaryFormat format,
-                    int& status) {
+// The summary on `stream`; the status of a failure to write it (its message out), else 0.
+int WriteSummaryTo(std::FILE* stream, std::FILE* err, const TSweepSummary& summary, TSummaryFormat format) {
     TOutputFile text;
     text.Open("-", stream);
     switch (format) {
@@ -189,21 +189,26 @@ void WriteSummaryTo(std::FILE* stream, std::FILE* err, const TSweepSummary& summ
     }
     if (!text.Commit()) {
         Message(err, "cannot write the summary: " + ErrorText(text.Error()));
-        status = 1;
+        return 1;
     }
+    return 0;
 }
 
-// One run of the command, step by step. Each step returns true to go on; false ends the
-// run with Status.
+// How a run ends before its last step: with this exit status, its messages already out.
+struct TStop {
+    int Status = 0;
+};
+// A step of a run: on, or stop.
+using TStep = TExpected<void, TStop>;
+
+// One run of the command, step by step. Each step goes on or stops the run with its status.
 class TBatchCommand {
 public:
     TBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal)
         : Args(args), Out(out), Err(err), ErrIsTerminal(errIsTerminal) {}
 
-    int Status = 0;
-
     // Options, or a usage message, or the help or version text; a merge is done here.
-    bool ReadArguments() {
+    TStep ReadArguments() {
         TExpected<TCommandLine, TUsageError> command = ParseBatchOptions(Args);
         if (!command) {
             const TUsageError& usage = command.Problem();
@@ -224,11 +229,11 @@ public:
         }
         if (const auto* merge = std::get_if<TMergeOptions>(&parsed)) return Merge(*merge);
         Options = std::move(std::get<TBatchOptions>(parsed));
-        return true;
+        return {};
     }
 
     // The scenario file, read strictly: a batch run never guesses at a damaged file.
-    bool ReadScenario() {
+    TStep ReadScenario() {
         const std::string& name = Options.ScenarioFile;
         TExpected<TScenarioInput> input = ReadScenarioInput(name);
         if (!input && StopRequested) return Stop(128 + StopSignal.load());  // waiting on standard input
@@ -239,11 +244,11 @@ public:
         }
         Base = std::move(input->Base);
         ScenarioHash = std::move(input->Sha256);
-        return true;
+        return {};
     }
 
     // Every point held to the program's checks, then the pairs this run does.
-    bool MakePlan() {
+    TStep MakePlan() {
         const TExperimentPlan& plan = Options.Plan;
         if (const TExpected<void, TProblems> checked = CheckExperiment(plan, Base); !checked) {
             for (const TProblem& problem : checked.Problem()) Message(Err, problem.Message);
@@ -267,11 +272,11 @@ public:
         }
         FirstPoint = firstPoint;
         Threads = Options.Threads ? Options.Threads : std::min(ProcessorsHere(), MaxThreads);
-        return true;
+        return {};
     }
 
     // No output may be the scenario or another output: writing one would destroy the other.
-    bool CheckOutputs() {
+    TStep CheckOutputs() {
         for (size_t i = 0; i < std::size(Outputs); ++i) {
             if (!Outputs[i].Wanted()) continue;
             if (SameRegularFile(*Outputs[i].Name, Options.ScenarioFile)) {
@@ -293,12 +298,12 @@ public:
                     return Stop(2);
                 }
         }
-        return true;
+        return {};
     }
 
     // Each output with its header. One on standard output keeps it pure CSV: the summary moves
     // to standard error.
-    bool OpenOutputs() {
+    TStep OpenOutputs() {
         const bool varied = !Options.Plan.Varies().empty();
         const std::vector<std::string> names = Options.Plan.VariedNames();
         const std::string headers[] = {(varied ? "point," : "") + std::string(TraceHeader()) + "\n",
@@ -314,7 +319,7 @@ public:
             if (*o.Name == "-") SummaryStream = Err;
             o.File.Write(headers[i]);
         }
-        if (Options.PartialFile.empty()) return true;
+        if (Options.PartialFile.empty()) return {};
         TPartialPlan partial;
         partial.Run = Run;
         partial.ScenarioSha256 = ScenarioHash;
@@ -324,10 +329,10 @@ public:
         partial.Pairs = Pairs;
         Partial = std::make_unique<TPartialWriter>(partial);
         Outputs[3].File.Write(Partial->Head());
-        return true;
+        return {};
     }
 
-    bool RunDays() {
+    TStep RunDays() {
         const bool showProgress =
             Options.Progress == TProgressMode::On || (Options.Progress == TProgressMode::Auto && ErrIsTerminal);
         TProgressBar progress(Err, Pairs.Count(), PointRuns.size(), FirstPoint);
@@ -391,15 +396,15 @@ public:
         }
         for (const TRunOutput& o : Outputs)
             if (o.Wanted() && o.File.Error()) return OutputFailed(o);
-        return true;
+        return {};
     }
 
     // Whole or nothing: an interrupted run replaces no file. Every output is written and synced,
     // its rename left for after the summary.
-    bool PrepareOutputs() {
+    TStep PrepareOutputs() {
         if (Interrupted) {
             for (TRunOutput& o : Outputs) o.File.Abandon();
-            return true;
+            return {};
         }
         if (Partial) Outputs[3].File.Write(Partial->Tail());
         for (TRunOutput& o : Outputs)
@@ -407,29 +412,29 @@ public:
                 for (TRunOutput& rest : Outputs) rest.File.Abandon();  // keeps each one's error
                 return OutputFailed(o);
             }
-        return true;
+        return {};
     }
 
-    bool WriteSummary() {
+    TStep WriteSummary() {
         const TSweepSummary summary = Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted);
-        WriteSummaryTo(SummaryStream, Err, summary, Options.Format, Status);
+        int status = WriteSummaryTo(SummaryStream, Err, summary, Options.Format);
         if (Interrupted) {
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
-            if (Status == 0) Status = 128 + StopSignal.load();
+            if (status == 0) status = 128 + StopSignal.load();
         }
-        if (Status != 0)
-            for (TRunOutput& o : Outputs) o.File.Abandon();  // exit 1 replaces nothing
-        return Status == 0;
+        if (status == 0) return {};
+        for (TRunOutput& o : Outputs) o.File.Abandon();  // exit 1 replaces nothing
+        return Stop(status);
     }
 
     // Last, once everything else is written: each output takes its name.
-    bool CommitOutputs() {
+    TStep CommitOutputs() {
         for (TRunOutput& o : Outputs)
             if (o.Wanted() && !o.File.Commit()) {
                 for (TRunOutput& rest : Outputs) rest.File.Abandon();  // keeps each one's error
                 return OutputFailed(o);
             }
-        return true;
+        return {};
     }
 
 private:
@@ -439,7 +444,7 @@ private:
         std::vector<std::string> Values;
     };
 
-    bool Merge(const TMergeOptions& merge) {
+    TStep Merge(const TMergeOptions& merge) {
         const TExpected<std::vector<std::string>> files = MergeInputs(merge.PartialFiles, merge.Lists);
         if (!files) {
             Message(Err, files.Problem().Message);
@@ -454,20 +459,16 @@ private:
             Message(Err, merged.Problem().Message);
             return Stop(2);
         }
-        WriteSummaryTo(Out, Err, *merged, merge.Format, Status);
-        return false;  // nothing follows a merge
+        return Stop(WriteSummaryTo(Out, Err, *merged, merge.Format));  // nothing follows a merge
     }
 
-    bool Stop(int status) {
-        Status = status;
-        return false;
-    }
+    static TStop Stop(int status) { return TStop{status}; }
     // Stops with every output left as it was.
-    bool Abandoned(int status) {
+    TStop Abandoned(int status) {
         for (TRunOutput& o : Outputs) o.File.Abandon();
         return Stop(status);
     }
-    bool OutputFailed(const TRunOutput& o) {
+    TStop OutputFailed(const TRunOutput& o) {
         Message(Err, std::string("cannot write ") + o.What + " to " + o.Shown() + ": " + ErrorText(o.File.Error()));
         return Stop(1);
     }
@@ -504,11 +505,11 @@ int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
         // From the start: a signal before the first day stops the run with nothing done.
         const TStopSignals signals;
         TBatchCommand command(args, out, err, errIsTerminal);
-        for (const auto step :
+        for (const auto run :
              {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
               &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
               &TBatchCommand::PrepareOutputs, &TBatchCommand::WriteSummary, &TBatchCommand::CommitOutputs}) {
-            if (!(command.*step)()) return command.Status;
+            if (const TStep step = (command.*run)(); !step) return step.Problem().Status;
         }
         return 0;
     } catch (const std::bad_alloc&) {
