@@ -150,9 +150,10 @@ bool SameRegularFile(const std::string& a, const std::string& b) {
            x.st_ino == y.st_ino;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes, const std::function<long(int, const char*, size_t)>& call) {
     while (!bytes.empty()) {
-        const ssize_t n = FileSystemCalls().Write(fd, bytes.data(), bytes.size());
+        const ssize_t n =
+            call ? call(fd, bytes.data(), bytes.size()) : FileSystemCalls().Write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;

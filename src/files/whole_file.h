@@ -92,8 +92,8 @@ private:
     TFaultHook Fault;
 };
 
-// Writes all of `bytes` to `fd` through the calls in use; 0 or the errno (EIO for a write of
-// nothing).
-int WriteAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd` through the calls in use, or through `call` (a test's stand-in
+// for write(2)) when given; 0 or the errno (EIO for a write of nothing).
+int WriteAll(int fd, std::string_view bytes, const std::function<long(int, const char*, size_t)>& call = {});
 // Syncs `folder` after a rename; a folder that cannot be synced changes nothing.
 void SyncFolder(const std::string& folder, const TWholeFile::TFaultHook& fault = {});

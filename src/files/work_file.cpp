@@ -28,20 +28,6 @@ constexpr size_t WriteChunk = 8192;
 constexpr size_t MaxIntegerWord = 32;
 constexpr size_t NameMax = 255;
 
-// Writes all of `bytes` to `fd` through a test's stand-in for write(2); 0 or the errno.
-int WriteAllWith(int fd, std::string_view bytes, const std::function<long(int, const char*, size_t)>& call) {
-    while (!bytes.empty()) {
-        const ssize_t n = call(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;  // no progress: never loop on it
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 // Refuses what is not a regular file, by the name the user gave.
 void RequireRegularFile(const std::string& path, const struct stat& info) {
     if (S_ISDIR(info.st_mode)) throw FolderError(path);
@@ -315,7 +301,7 @@ void TWorkFile::FlushOutput() {
     } else {
         const int fd = InPlace ? Fd : Whole.Descriptor();
         int error = Fault(TWriteStep::Write);
-        if (!error) error = WriteCall ? WriteAllWith(fd, OutBuffer, WriteCall) : WriteAll(fd, OutBuffer);
+        if (!error) error = WriteAll(fd, OutBuffer, WriteCall);
         if (error) FailWrite(error);
     }
     OutBuffer.clear();
