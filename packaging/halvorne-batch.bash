@@ -4,9 +4,9 @@
 # whose value is a word from a fixed list also gets a line in _halvorne_batch_values.
 
 _halvorne_batch_flags='--by-hour --progress --no-progress --help --version'
-_halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format'
+_halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format --confidence'
 # The options of "halvorne-batch merge".
-_halvorne_batch_merge_valued='--format --list'
+_halvorne_batch_merge_valued='--format --list --confidence'
 # The names --set and --vary take, each followed by "=".
 _halvorne_batch_names='RoadLength BusPercent LorryPercent CrossingTime MoveForward MoveVariation Cars People CarsScale PeopleScale'
 

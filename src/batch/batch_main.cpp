@@ -416,7 +416,8 @@ public:
     }
 
     TStep WriteSummary() {
-        const TSweepSummary summary = Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted);
+        const TSweepSummary summary =
+            Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted, Options.Summary);
         int status = WriteSummaryTo(SummaryStream, Err, summary, Options.Format);
         if (Interrupted) {
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
@@ -450,7 +451,7 @@ private:
             Message(Err, files.Problem().Message);
             return Stop(2);
         }
-        const TExpected<TSweepSummary> merged = MergePartials(*files, &StopRequested);
+        const TExpected<TSweepSummary> merged = MergePartials(*files, merge.Summary, &StopRequested);
         if (!merged && StopRequested) {
             Message(Err, "merge interrupted");
             return Stop(128 + StopSignal.load());

@@ -114,6 +114,14 @@ const TOptionInfo OptionTable[] = {
      StoreText<&TBatchOptions::PartialFile>},
     {"--format", nullptr, "F", TOptionValue::Format, 0, 0, TOptionScope::Both, "summary as text (default), json or csv",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeFormat(o.Format, v); }},
+    {"--confidence", nullptr, "LEVEL", TOptionValue::Level, 0, 0, TOptionScope::Both,
+     "the level of every interval, 0 < LEVEL < 1 (default 0.95)",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         TExpected<TConfidence> level = ParseConfidence(v);
+         if (!level) return TUsageError{level.Problem().Message, false};
+         o.Summary.Confidence = std::move(*level);
+         return {};
+     }},
     {"--progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run, "progress bar on standard error",
      StoreFlag<&TBatchOptions::Progress, TProgressMode::On>},
     {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
@@ -185,6 +193,7 @@ TExpected<TOptionAt, TUsageError> OptionAt(const std::vector<std::string>& args,
 
 TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& args) {
     TMergeOptions merge;
+    TBatchOptions taken;  // what the options a merge shares with a run give
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -207,8 +216,10 @@ TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& 
             merge.Lists.push_back(at->Value);
             continue;
         }
-        if (const TTaken taken = TakeFormat(merge.Format, at->Value); !taken) return taken.Problem();
+        if (const TTaken took = at->Option->Take(taken, at->Value, number); !took) return took.Problem();
     }
+    merge.Format = taken.Format;
+    merge.Summary = taken.Summary;
     if (merge.PartialFiles.empty() && merge.Lists.empty()) return TUsageError{"merge: no partial files given"};
     return TCommandLine{std::move(merge)};
 }

@@ -13,6 +13,7 @@
 #include "expected.h"
 #include "plan/experiment_plan.h"
 #include "processors.h"
+#include "results/summary.h"
 
 enum class TSummaryFormat { Text, Json, Csv };
 enum class TProgressMode { Auto, On, Off };
@@ -35,12 +36,14 @@ struct TBatchOptions {
     bool ByHour = false;           // the summary gives every hour too
     std::optional<TShardPart> Shard;
     TSummaryFormat Format = TSummaryFormat::Text;
+    TSummaryOptions Summary;  // the level of the intervals, and what else the summary gives
     TProgressMode Progress = TProgressMode::Auto;
 };
 
 // `halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...`
 struct TMergeOptions {
     TSummaryFormat Format = TSummaryFormat::Text;
+    TSummaryOptions Summary;
     std::vector<std::string> PartialFiles;  // partial files and folders of them, as given
     std::vector<std::string> Lists;         // files that name partial files, one a line
 };
@@ -64,6 +67,7 @@ enum class TOptionValue {
     Override,  // NAME=VALUE or NAME=LIST
     Shard,     // K/N
     Format,    // text, json or csv
+    Level,     // a confidence level, 0 < LEVEL < 1
 };
 
 // Where an option may stand: in a run, after merge, or in both.

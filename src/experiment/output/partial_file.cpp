@@ -842,7 +842,8 @@ void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replic
 
 std::string TPartialWriter::Tail() const { return (Rows ? "\n],\n" : "],\n") + std::string("\"check\": \"") + Check->Hex() + "\"\n}\n"; }
 
-TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const std::atomic<bool>* stop) {
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const TSummaryOptions& options,
+                                       const std::atomic<bool>* stop) {
     struct TStopGuard {
         explicit TStopGuard(const std::atomic<bool>* flag) { MergeStop = flag; }
         ~TStopGuard() { MergeStop = nullptr; }
@@ -885,5 +886,6 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, co
         }
     }
     const TRunDescription& run = reference->Plan.Run;
-    return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications, false);
+    return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications, false,
+                     options);
 }

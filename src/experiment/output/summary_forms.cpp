@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output/summary_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -50,15 +51,21 @@ std::string SeedLine(uint32_t seed) { return "Seed:      " + std::to_string(seed
 std::string PlainText(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
     const uint64_t days = p.Days;
+    const std::string& percent = summary.Options.Confidence.Percent;
     std::string out;
     out += "Scenario:  " + PrintableText(summary.Run.ScenarioFile) + "\n";
     out += SeedLine(summary.Run.FirstSeed);
+    // A shard's summary tells the days it holds, which need not start at day 0.
     if (days > 1)
-        out += " (days use seeds " + std::to_string(summary.Run.FirstSeed) + " to " +
-               std::to_string(ReplicationSeed(summary.Run.FirstSeed, static_cast<uint32_t>(days - 1))) +
+        out += " (days use seeds " + std::to_string(ReplicationSeed(summary.Run.FirstSeed, p.FirstDay)) + " to " +
+               std::to_string(ReplicationSeed(summary.Run.FirstSeed, static_cast<uint32_t>(p.FirstDay + days - 1))) +
                ", modulo 2^32)";
     out += "\n";
-    out += "Days:      " + std::to_string(days) + "\n\n";
+    out += "Days:      " + std::to_string(days);
+    if (days > 0 && days < summary.Run.Replications && !summary.Interrupted)
+        out += " (days " + std::to_string(p.FirstDay) + " to " + std::to_string(p.FirstDay + days - 1) + " of " +
+               std::to_string(summary.Run.Replications) + ")";
+    out += "\n\n";
 
     constexpr size_t labelWidth = 38;
     constexpr size_t numberWidth = 13;
@@ -71,7 +78,8 @@ std::string PlainText(const TSweepSummary& summary) {
         }
     } else {
         out += PadRight("", labelWidth) + PadLeft("Mean", numberWidth) + PadLeft("SD", numberWidth) +
-               PadLeft("95% CI low", numberWidth) + PadLeft("95% CI high", numberWidth) + PadLeft("Days", 8) + "\n";
+               PadLeft(percent + "% CI low", numberWidth) + PadLeft(percent + "% CI high", numberWidth) +
+               PadLeft("Days", 8) + "\n";
         for (size_t i = 0; i < DailyFigureCount; ++i) {
             const TFigureSummary& f = p.Daily[i];
             out += PadRight(DailyFigures[i].Label, labelWidth) + PadLeft(Fixed(f.Mean, 2), numberWidth) +
@@ -83,18 +91,24 @@ std::string PlainText(const TSweepSummary& summary) {
     return out;
 }
 
-std::string FigureJson(const TFigureSummary& f) {
+// The keys and columns of an interval at the summary's level: "ci95_low".
+std::string IntervalKey(const TSweepSummary& s, const char* side) {
+    return "ci" + s.Options.Confidence.Percent + "_" + side;
+}
+
+std::string FigureJson(const TSweepSummary& s, const TFigureSummary& f) {
     return "{\"n\": " + std::to_string(f.N) + ", \"mean\": " + ExactNumber(f.Mean, "null") +
-           ", \"sd\": " + ExactNumber(f.Sd, "null") + ", \"ci95_low\": " + ExactNumber(f.Low, "null") +
-           ", \"ci95_high\": " + ExactNumber(f.High, "null") + "}";
+           ", \"sd\": " + ExactNumber(f.Sd, "null") + ", \"" + IntervalKey(s, "low") +
+           "\": " + ExactNumber(f.Low, "null") + ", \"" + IntervalKey(s, "high") +
+           "\": " + ExactNumber(f.High, "null") + "}";
 }
 
 template <class TInfo, size_t N>
-std::string FiguresJson(const std::array<TFigureSummary, N>& figures, const std::array<TInfo, N>& info,
-                        const std::string& indent) {
+std::string FiguresJson(const TSweepSummary& s, const std::array<TFigureSummary, N>& figures,
+                        const std::array<TInfo, N>& info, const std::string& indent) {
     std::string out = "{\n";
     for (size_t i = 0; i < N; ++i)
-        out += indent + "  " + JsonString(info[i].Key) + ": " + FigureJson(figures[i]) + (i + 1 < N ? ",\n" : "\n");
+        out += indent + "  " + JsonString(info[i].Key) + ": " + FigureJson(s, figures[i]) + (i + 1 < N ? ",\n" : "\n");
     return out + indent + "}";
 }
 
@@ -120,11 +134,11 @@ std::string PlainJson(const TSweepSummary& summary) {
     out += "  \"scenario\": " + JsonString(summary.Run.ScenarioFile) + ",\n";
     out += "  \"seed\": " + std::to_string(summary.Run.FirstSeed) + ",\n";
     out += "  \"days\": " + std::to_string(p.Days) + ",\n";
-    out += "  \"confidence\": 0.95,\n";
+    out += "  \"confidence\": " + ExactNumber(summary.Options.Confidence.Level, "null") + ",\n";
     out += ProvenanceJson(summary);
     out += "  \"figures\": {\n";
     for (size_t i = 0; i < DailyFigureCount; ++i)
-        out += "    " + JsonString(DailyFigures[i].Key) + ": " + FigureJson(p.Daily[i]) +
+        out += "    " + JsonString(DailyFigures[i].Key) + ": " + FigureJson(summary, p.Daily[i]) +
                (i + 1 < DailyFigureCount ? ",\n" : "\n");
     out += "  }\n}\n";
     return out;
@@ -132,7 +146,8 @@ std::string PlainJson(const TSweepSummary& summary) {
 
 std::string PlainCsv(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
-    std::string out = "scenario,seed,days,figure,n,mean,sd,ci95_low,ci95_high\n";
+    std::string out = "scenario,seed,days,figure,n,mean,sd," + IntervalKey(summary, "low") + "," +
+                      IntervalKey(summary, "high") + "\n";
     const std::string front = CsvField(summary.Run.ScenarioFile) + "," + std::to_string(summary.Run.FirstSeed) +
                               "," + std::to_string(p.Days) + ",";
     for (size_t i = 0; i < DailyFigureCount; ++i) {
@@ -153,7 +168,7 @@ std::string SweepJson(const TSweepSummary& summary) {
     out += "  \"scenario\": " + JsonString(run.ScenarioFile) + ",\n";
     out += "  \"seed\": " + std::to_string(run.FirstSeed) + ",\n";
     out += "  \"days\": " + std::to_string(run.Replications) + ",\n";
-    out += "  \"confidence\": 0.95,\n";
+    out += "  \"confidence\": " + ExactNumber(summary.Options.Confidence.Level, "null") + ",\n";
     out += ProvenanceJson(summary);
     out += "  \"varied\": " + JsonStringList(run.VariedNames) + ",\n";
     out += "  \"points\": [";
@@ -166,18 +181,18 @@ std::string SweepJson(const TSweepSummary& summary) {
             out += std::string(i ? ", " : "") + JsonString(run.VariedNames[i]) + ": " + p.Values[i];
         out += "},\n";
         out += "      \"days\": " + std::to_string(p.Days) + ",\n";
-        out += "      \"figures\": " + FiguresJson(p.Daily, DailyFigures, "      ") + ",\n";
+        out += "      \"figures\": " + FiguresJson(summary, p.Daily, DailyFigures, "      ") + ",\n";
         out += "      \"difference\": " +
-               (p.Point == 1 ? std::string("null") : FiguresJson(p.DailyDifference, DailyFigures, "      "));
+               (p.Point == 1 ? std::string("null") : FiguresJson(summary, p.DailyDifference, DailyFigures, "      "));
         if (run.ByHour) {
             out += ",\n      \"hours\": [";
             for (size_t h = 0; h < p.Hours.size(); ++h) {
                 out += h ? ",\n        {" : "\n        {";
                 out += "\"hour\": " + std::to_string(h) + ",\n";
-                out += "         \"figures\": " + FiguresJson(p.Hours[h], HourlyFigures, "         ") + ",\n";
+                out += "         \"figures\": " + FiguresJson(summary, p.Hours[h], HourlyFigures, "         ") + ",\n";
                 out += "         \"difference\": " +
                        (p.Point == 1 ? std::string("null")
-                                     : FiguresJson(p.HourDifferences[h], HourlyFigures, "         ")) +
+                                     : FiguresJson(summary, p.HourDifferences[h], HourlyFigures, "         ")) +
                        "}";
             }
             out += "\n      ]";
@@ -192,7 +207,9 @@ std::string SweepCsv(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
     std::string out = "scenario,seed,days,point,";
     for (const std::string& name : run.VariedNames) out += CsvField(name) + ",";
-    out += "hour,figure,n,mean,sd,ci95_low,ci95_high,diff_n,diff_mean,diff_sd,diff_ci95_low,diff_ci95_high\n";
+    out += "hour,figure,n,mean,sd," + IntervalKey(summary, "low") + "," + IntervalKey(summary, "high") +
+           ",diff_n,diff_mean,diff_sd,diff_" + IntervalKey(summary, "low") + ",diff_" + IntervalKey(summary, "high") +
+           "\n";
     const auto row = [&out](const std::string& front, const std::string& hour, const char* key,
                             const TFigureSummary& f, const TFigureSummary* d) {
         out += front + hour + "," + key + "," + std::to_string(f.N) + "," + ExactNumber(f.Mean, "") + "," +
@@ -282,7 +299,20 @@ std::string SweepText(const TSweepSummary& summary) {
     out += "Scenario:  " + PrintableText(run.ScenarioFile) + "\n";
     out += SeedLine(run.FirstSeed) + " (day r of every point uses seed " + std::to_string(run.FirstSeed) +
            " + r, modulo 2^32)\n";
-    out += "Days:      " + std::to_string(run.Replications) + " per point\n";
+    out += "Days:      " + std::to_string(run.Replications) + " per point";
+    // A shard holds part of the pairs: from a day of its first point to a day of its last.
+    const bool part = std::any_of(summary.Points.begin(), summary.Points.end(),
+                                  [&](const TPointSummary& p) { return p.Days != run.Replications; });
+    if (part && !summary.Interrupted && !summary.Points.empty()) {
+        const TPointSummary& first = summary.Points.front();
+        const TPointSummary& last = summary.Points.back();
+        uint64_t held = 0;
+        for (const TPointSummary& p : summary.Points) held += p.Days;
+        out += "; this part holds " + std::to_string(held) + " days, from day " + std::to_string(first.FirstDay) +
+               " of point " + std::to_string(first.Point) + " to day " + std::to_string(last.FirstDay + last.Days - 1) +
+               " of point " + std::to_string(last.Point);
+    }
+    out += "\n";
     if (!run.Sets.empty()) {
         out += "Set:       ";
         for (size_t i = 0; i < run.Sets.size(); ++i) out += (i ? " " : "") + run.Sets[i];
@@ -294,7 +324,7 @@ std::string SweepText(const TSweepSummary& summary) {
         out += "\n";
     }
     (void)points;
-    out += "\nMean \u00b1 half-width of the 95% interval, across days:\n";
+    out += "\nMean \u00b1 half-width of the " + summary.Options.Confidence.Percent + "% interval, across days:\n";
 
     // The points with their values, then the figures; the values move to a table of their own
     // when both would not fit the width of a terminal.

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "results/statistics.h"
 
+#include <boost/math/distributions/students_t.hpp>
+
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -115,7 +118,59 @@ double TFigureAccumulator::StandardDeviation() const {
     return N < 2 ? NaN : std::sqrt(SquaredDeviations / static_cast<double>(N - 1));
 }
 
-TFigureSummary SummariseFigure(const TFigureAccumulator& figure) {
+TExpected<TConfidence> ParseConfidence(std::string_view text) {
+    const auto refuse = [&] {
+        return TProblem{"--confidence needs a level between 0 and 1 such as 0.99, with at most 9 decimals, not '" +
+                        std::string(text) + "'"};
+    };
+    if (!text.starts_with("0.") || text.size() < 3 || text.size() > 11) return refuse();
+    const std::string_view digits = text.substr(2);
+    if (digits.find_first_not_of("0123456789") != std::string_view::npos) return refuse();
+    uint64_t units = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), units);
+    uint64_t unit = 1;
+    for (size_t i = 0; i < digits.size(); ++i) unit *= 10;
+    if (units == 0) return refuse();
+    // Trailing zeros say nothing: 0.950 is 0.95.
+    size_t decimals = digits.size();
+    while (units % 10 == 0) {
+        units /= 10;
+        unit /= 10;
+        --decimals;
+    }
+    TConfidence c;
+    c.Level = static_cast<double>(units) / static_cast<double>(unit);
+    c.Tail = static_cast<double>(unit - units) / (2.0 * static_cast<double>(unit));
+    // The percent: the decimals with the point moved two places.
+    std::string d = std::string(digits.substr(0, decimals));
+    if (d.size() < 2) d.resize(2, '0');
+    c.Percent = d.substr(0, 2);
+    if (c.Percent.front() == '0') c.Percent.erase(0, 1);
+    if (d.size() > 2) c.Percent += "." + d.substr(2);
+    return c;
+}
+
+double StudentQuantile(double tail, uint64_t degrees) {
+    if (degrees == 0) return NaN;
+    const boost::math::students_t distribution(static_cast<double>(degrees));
+    return boost::math::quantile(boost::math::complement(distribution, tail));
+}
+
+double IntervalFactor(const TConfidence& confidence, uint64_t degrees) {
+    if (confidence.Percent == "95") return StudentT975(degrees);
+    // A sweep summarises hundreds of figures at the same degrees.
+    thread_local uint64_t lastDegrees = 0;
+    thread_local double lastTail = 0;
+    thread_local double lastValue = 0;
+    if (degrees != lastDegrees || confidence.Tail != lastTail) {
+        lastValue = StudentQuantile(confidence.Tail, degrees);
+        lastDegrees = degrees;
+        lastTail = confidence.Tail;
+    }
+    return lastValue;
+}
+
+TFigureSummary SummariseFigure(const TFigureAccumulator& figure, const TConfidence& confidence) {
     TFigureSummary s;
     s.N = figure.Count();
     s.Mean = figure.Mean();
@@ -123,15 +178,15 @@ TFigureSummary SummariseFigure(const TFigureAccumulator& figure) {
     s.Low = NaN;
     s.High = NaN;
     if (s.N >= 2) {
-        const double half = StudentT975(s.N - 1) * s.Sd / std::sqrt(static_cast<double>(s.N));
+        const double half = IntervalFactor(confidence, s.N - 1) * s.Sd / std::sqrt(static_cast<double>(s.N));
         s.Low = s.Mean - half;
         s.High = s.Mean + half;
     }
     return s;
 }
 
-TFigureSummary SummariseFigure(std::span<const double> values) {
+TFigureSummary SummariseFigure(std::span<const double> values, const TConfidence& confidence) {
     TFigureAccumulator figure;
     for (const double v : values) figure.Add(v);
-    return SummariseFigure(figure);
+    return SummariseFigure(figure, confidence);
 }

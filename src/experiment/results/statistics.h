@@ -1,13 +1,40 @@
 // SPDX-License-Identifier: MIT
 #pragma once
-// Mean, sample standard deviation and a Student's t interval of one figure across days.
+// Mean, sample standard deviation and a Student's t interval of one figure across days, at a
+// confidence level of the user's choice.
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+
+#include "expected.h"
 
 // The 0.975 quantile of Student's t distribution with `degrees` degrees of freedom (1 or more):
-// the half-width factor of a two-sided 95% interval.
+// the half-width factor of a two-sided 95% interval, as every run before the choice of level
+// computed it, so that 95% intervals keep their bytes.
 double StudentT975(uint64_t degrees);
+
+// A confidence level: the number and its name in percent without trailing zeros ("99.5"),
+// which names the interval keys (ci99.5_low).
+struct TConfidence {
+    double Level = 0.95;
+    std::string Percent = "95";
+    // The upper tail beyond the interval, (1 - Level) / 2, as exactly as a double holds it.
+    double Tail = 0.025;
+    bool operator==(const TConfidence& other) const { return Percent == other.Percent; }
+};
+inline const TConfidence DefaultConfidence{};
+
+// Reads a level written as a decimal fraction strictly between 0 and 1 with at most 9
+// decimals ("0.99", ".995" is refused).
+TExpected<TConfidence> ParseConfidence(std::string_view text);
+
+// The quantile of Student's t distribution with `degrees` degrees of freedom (1 or more) that
+// leaves `tail` above it: the half-width factor of a two-sided interval. From Boost.Math.
+double StudentQuantile(double tail, uint64_t degrees);
+// The half-width factor of an interval at `confidence` with `degrees` degrees of freedom.
+double IntervalFactor(const TConfidence& confidence, uint64_t degrees);
 
 // A sum of whole numbers of 64 bits each, over up to 2^64 days.
 __extension__ typedef __int128 TWideSum;
@@ -36,10 +63,10 @@ struct TFigureSummary {
     uint64_t N = 0;   // days that gave the figure
     double Mean = 0;  // NaN when N is 0
     double Sd = 0;    // sample standard deviation; NaN when N < 2
-    double Low = 0;   // 95% interval Mean -+ t(N-1) Sd / sqrt(N); NaN when N < 2
+    double Low = 0;   // interval Mean -+ t(N-1) Sd / sqrt(N) at the level asked; NaN when N < 2
     double High = 0;
 };
 
-TFigureSummary SummariseFigure(const TFigureAccumulator& figure);
+TFigureSummary SummariseFigure(const TFigureAccumulator& figure, const TConfidence& confidence = DefaultConfidence);
 // Of values not known to be whole.
-TFigureSummary SummariseFigure(std::span<const double> values);
+TFigureSummary SummariseFigure(std::span<const double> values, const TConfidence& confidence = DefaultConfidence);

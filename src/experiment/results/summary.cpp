@@ -4,10 +4,11 @@
 #include <utility>
 
 TSweepSummary Summarise(const TRunDescription& run, const TExperimentPlan& plan, const TSweepTotals& totals,
-                        uint64_t daysPlanned, bool interrupted) {
+                        uint64_t daysPlanned, bool interrupted, const TSummaryOptions& options) {
     TSweepSummary summary;
     summary.Run = run;
-    summary.Points = totals.Summaries();
+    summary.Options = options;
+    summary.Points = totals.Summaries(options.Confidence);
     for (TPointSummary& p : summary.Points) p.Values = plan.VariedTexts(p.Point);
     summary.DaysDone = totals.Days();
     summary.DaysPlanned = daysPlanned;

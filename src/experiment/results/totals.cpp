@@ -52,7 +52,7 @@ TExpected<void> TSweepTotals::Add(uint64_t point, uint32_t replication, const TD
         if (point > 1)
             for (size_t i = 0; i < FiguresPerDay; ++i) p.Differences.emplace_back(FigureIsWhole(i));
     }
-    ++p.Days;
+    if (p.Days++ == 0) p.FirstDay = replication;
     ++DaysAdded;
     for (size_t i = 0; i < FiguresPerDay; ++i) p.Figures[i].Add(Values[i]);
     if (paired)
@@ -68,20 +68,22 @@ void TSweepTotals::ForgetFirstPoint() {
     FirstPointDays = 0;
 }
 
-std::vector<TPointSummary> TSweepTotals::Summaries() const {
+std::vector<TPointSummary> TSweepTotals::Summaries(const TConfidence& confidence) const {
     std::vector<TPointSummary> out;
     for (uint64_t point = 1; point <= PointCount; ++point)
-        if (Points[point - 1].Days > 0 || PointCount == 1) out.push_back(PointSummary(point));
+        if (Points[point - 1].Days > 0 || PointCount == 1) out.push_back(PointSummary(point, confidence));
     return out;
 }
 
-TPointSummary TSweepTotals::PointSummary(uint64_t point) const {
+TPointSummary TSweepTotals::PointSummary(uint64_t point, const TConfidence& confidence) const {
     const TPointTotals& p = Points[point - 1];
     TPointSummary s;
     s.Point = point;
     s.Days = p.Days;
+    s.FirstDay = p.FirstDay;
     const auto figure = [&](const std::vector<TFigureAccumulator>& list, size_t i) {
-        return list.empty() ? SummariseFigure(TFigureAccumulator(FigureIsWhole(i))) : SummariseFigure(list[i]);
+        return list.empty() ? SummariseFigure(TFigureAccumulator(FigureIsWhole(i)), confidence)
+                            : SummariseFigure(list[i], confidence);
     };
     for (size_t i = 0; i < DailyFigureCount; ++i) {
         s.Daily[i] = figure(p.Figures, i);

@@ -19,6 +19,7 @@ struct TPointSummary {
     uint64_t Point = 1;               // from 1
     std::vector<std::string> Values;  // the varied values' texts, in --vary order
     uint64_t Days = 0;                // days of this point in the summary
+    uint32_t FirstDay = 0;            // the first of them (a shard's may start later than day 0)
     TDailySummaries Daily{};
     TDailySummaries DailyDifference{};         // to point 1; meaningless for point 1
     std::vector<THourSummaries> Hours;            // 24 with the hours, else none
@@ -44,13 +45,14 @@ public:
     // Every point has had the days of point 1 kept so far: they are not needed any more.
     void ForgetFirstPoint();
     // The points that have at least one day, in order; point 1 always when the sweep has one point.
-    std::vector<TPointSummary> Summaries() const;
+    std::vector<TPointSummary> Summaries(const TConfidence& confidence = DefaultConfidence) const;
     // Point `point` (from 1) as it stands, also with no days yet; Values left empty.
-    TPointSummary PointSummary(uint64_t point) const;
+    TPointSummary PointSummary(uint64_t point, const TConfidence& confidence = DefaultConfidence) const;
 
 private:
     struct TPointTotals {
         uint64_t Days = 0;
+        uint32_t FirstDay = 0;
         std::vector<TFigureAccumulator> Figures;      // daily, then hour 0's columns, ..., hour 23's
         std::vector<TFigureAccumulator> Differences;  // the same, to point 1
     };
