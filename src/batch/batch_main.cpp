@@ -336,7 +336,7 @@ public:
         const bool showProgress =
             Options.Progress == TProgressMode::On || (Options.Progress == TProgressMode::Auto && ErrIsTerminal);
         TProgressBar progress(Err, Pairs.Count(), PointRuns.size(), FirstPoint);
-        Totals.emplace(Points, Options.ByHour);
+        Totals.emplace(Points, Options.ByHour, TValueStore::DefaultBudget, Options.Summary.KeepsDays());
         const bool varied = !Options.Plan.Varies().empty();
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
@@ -416,8 +416,13 @@ public:
     }
 
     TStep WriteSummary() {
-        const TSweepSummary summary =
+        const TExpected<TSweepSummary> made =
             Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted, Options.Summary);
+        if (!made) {
+            Message(Err, made.Problem().Message);
+            return Abandoned(1);
+        }
+        const TSweepSummary& summary = *made;
         int status = WriteSummaryTo(SummaryStream, Err, summary, Options.Format);
         if (Interrupted) {
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));

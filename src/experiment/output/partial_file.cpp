@@ -771,7 +771,7 @@ TExpected<TPartFile> ReadShardOf(const std::string& name) {
 // One part whole: its head checked on its own and against the plan of the first part read,
 // then its rows into the totals.
 TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& reference, const std::string& referenceName,
-                          std::optional<TSweepTotals>& totals) {
+                          bool keepDays, std::optional<TSweepTotals>& totals) {
     const TExpected<std::string> bytes = ReadPartBytes(f.Name, MaxPartialBytes + 1);
     if (!bytes) return bytes.Problem();
     const TExpected<std::optional<THead>> head = ParseHead(f.Name, *bytes, true);
@@ -781,7 +781,7 @@ TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& refere
     TExpected<TPart> part = ReadPartHead(r, (*head)->Root);
     if (!part) return part.Problem();
     if (!reference)
-        totals.emplace(part->Experiment.PointCount(), part->Plan.Run.ByHour);
+        totals.emplace(part->Experiment.PointCount(), part->Plan.Run.ByHour, TValueStore::DefaultBudget, keepDays);
     else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
         return same.Problem();
     if (const TExpected<void> rows = ReadRows(r, *bytes, (*head)->AfterDaysKey, *part, *totals); !rows)
@@ -877,7 +877,7 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, co
     std::string referenceName;
     std::optional<TSweepTotals> totals;
     for (const auto& [k, f] : byShard) {
-        TExpected<TPart> part = ReadPart(*f, reference, referenceName, totals);
+        TExpected<TPart> part = ReadPart(*f, reference, referenceName, options.KeepsDays(), totals);
         if (Stopped()) return Interrupted;
         if (!part) return part.Problem();
         if (!reference) {
@@ -886,6 +886,8 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, co
         }
     }
     const TRunDescription& run = reference->Plan.Run;
-    return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications, false,
-                     options);
+    TExpected<TSweepSummary> summary = Summarise(run, reference->Experiment, *totals,
+                                                 reference->Experiment.PointCount() * run.Replications, false, options);
+    if (!summary) return TProblem{"merge: " + summary.Problem().Message};
+    return summary;
 }

@@ -3,6 +3,7 @@
 
 #include <boost/math/distributions/students_t.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -189,4 +190,116 @@ TFigureSummary SummariseFigure(std::span<const double> values, const TConfidence
     TFigureAccumulator figure;
     for (const double v : values) figure.Add(v);
     return SummariseFigure(figure, confidence);
+}
+
+TExpected<std::vector<TQuantileLevel>> ParseQuantileLevels(std::string_view text) {
+    std::vector<TQuantileLevel> levels;
+    for (size_t start = 0;;) {
+        const size_t comma = text.find(',', start);
+        const std::string_view item = text.substr(start, comma == std::string_view::npos ? comma : comma - start);
+        const auto refuse = [&] {
+            return TProblem{"--quantiles " + std::string(text) +
+                            ": a level is a decimal from 0 to 1 such as 0.05, not '" + std::string(item) + "'"};
+        };
+        // "0", "1", or "0." and digits.
+        const bool plain = item == "0" || item == "1" ||
+                           (item.size() > 2 && item.starts_with("0.") &&
+                            item.find_first_not_of("0123456789", 2) == std::string_view::npos);
+        if (!plain || item.size() > 20) return refuse();
+        double p = 0;
+        std::from_chars(item.data(), item.data() + item.size(), p);
+        for (const TQuantileLevel& l : levels)
+            if (l.P == p)
+                return TProblem{"--quantiles " + std::string(text) + ": " + std::string(item) + " is given twice"};
+        levels.push_back({p, std::string(item)});
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return levels;
+}
+
+double SampleQuantile(std::span<const double> sorted, double p) {
+    if (sorted.empty()) return NaN;
+    const double h = static_cast<double>(sorted.size() - 1) * p;
+    const auto low = static_cast<size_t>(std::floor(h));
+    if (low + 1 >= sorted.size()) return sorted.back();
+    return sorted[low] + (h - static_cast<double>(low)) * (sorted[low + 1] - sorted[low]);
+}
+
+void TRatioAccumulator::Add(int64_t numerator, int64_t denominator) {
+    ++N;
+    SumT += numerator;
+    SumL += denominator;
+    const auto t = static_cast<double>(numerator);
+    const auto l = static_cast<double>(denominator);
+    const double n = static_cast<double>(N);
+    const double dt = t - MeanT;
+    const double dl = l - MeanL;
+    MeanT += dt / n;
+    MeanL += dl / n;
+    Ctt += dt * (t - MeanT);
+    Cll += dl * (l - MeanL);
+    Ctl += dt * (l - MeanL);
+}
+
+double TRatioAccumulator::Ratio() const {
+    if (SumL == 0) return NaN;
+    return static_cast<double>(SumT) / static_cast<double>(SumL);
+}
+
+double TRatioAccumulator::StandardError() const {
+    if (N < 2 || SumL == 0) return NaN;
+    const double r = Ratio();
+    const double n = static_cast<double>(N);
+    // The sample variance of T - R L, from the co-moments.
+    const double residual = std::max(0.0, (Ctt - 2 * r * Ctl + r * r * Cll) / (n - 1));
+    return std::sqrt(residual / n) / MeanL;
+}
+
+TRatioSummary SummariseRatio(const TRatioAccumulator& ratio, const TConfidence& confidence) {
+    TRatioSummary s;
+    s.Days = ratio.Count();
+    s.Denominator = static_cast<double>(ratio.Denominator());
+    s.Estimate = ratio.Ratio();
+    s.Se = ratio.StandardError();
+    s.Low = NaN;
+    s.High = NaN;
+    if (s.Days >= 2 && std::isfinite(s.Se)) {
+        const double half = IntervalFactor(confidence, s.Days - 1) * s.Se;
+        s.Low = s.Estimate - half;
+        s.High = s.Estimate + half;
+    }
+    return s;
+}
+
+double PairedTestP(const TFigureSummary& d) {
+    if (d.N < 2 || !std::isfinite(d.Mean) || !std::isfinite(d.Sd)) return NaN;
+    if (d.Sd == 0) return d.Mean == 0 ? 1.0 : 0.0;
+    const double t = std::fabs(d.Mean) / (d.Sd / std::sqrt(static_cast<double>(d.N)));
+    const boost::math::students_t distribution(static_cast<double>(d.N - 1));
+    return std::min(1.0, 2 * boost::math::cdf(boost::math::complement(distribution, t)));
+}
+
+std::vector<double> HolmAdjusted(const std::vector<double>& p) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < p.size(); ++i)
+        if (!std::isnan(p[i])) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return p[a] < p[b]; });
+    std::vector<double> adjusted = p;
+    const double m = static_cast<double>(order.size());
+    double running = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        running = std::max(running, std::min(1.0, (m - static_cast<double>(k)) * p[order[k]]));
+        adjusted[order[k]] = running;
+    }
+    return adjusted;
+}
+
+TConfidence Bonferroni(const TConfidence& confidence, uint64_t comparisons) {
+    if (comparisons <= 1) return confidence;
+    TConfidence c = confidence;
+    c.Tail = confidence.Tail / static_cast<double>(comparisons);
+    c.Level = 1 - 2 * c.Tail;
+    c.Percent = confidence.Percent + "/" + std::to_string(comparisons);  // never 95: its own quantiles
+    return c;
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expected.h"
 
@@ -70,3 +71,65 @@ struct TFigureSummary {
 TFigureSummary SummariseFigure(const TFigureAccumulator& figure, const TConfidence& confidence = DefaultConfidence);
 // Of values not known to be whole.
 TFigureSummary SummariseFigure(std::span<const double> values, const TConfidence& confidence = DefaultConfidence);
+
+// ---- beyond the mean ------------------------------------------------------------------------
+
+// A quantile level as given ("0.05"): its number and its text, which names it in every form.
+struct TQuantileLevel {
+    double P = 0.5;
+    std::string Text = "0.5";
+};
+// Reads a list "0.05,0.5,0.95" of levels from 0 to 1 (each at most once, in any order).
+TExpected<std::vector<TQuantileLevel>> ParseQuantileLevels(std::string_view text);
+
+// The sample quantile at `p` of `sorted` (ascending, no NaN) by the definition numpy and R use
+// by default (Hyndman and Fan's type 7): h = (n - 1) p, x[floor h] + (h - floor h)(x[floor h + 1]
+// - x[floor h]). NaN for no values.
+double SampleQuantile(std::span<const double> sorted, double p);
+
+// The ratio of two sums across days, sum T / sum L (the time on the road of every vehicle that
+// left over their number), with the delta method's standard error: the sample variance of
+// T - R L over n, divided by the mean of L squared. Whole T and L are summed exactly.
+class TRatioAccumulator {
+public:
+    void Add(int64_t numerator, int64_t denominator);
+    uint64_t Count() const { return N; }
+    TWideSum Numerator() const { return SumT; }
+    TWideSum Denominator() const { return SumL; }
+    double Ratio() const;          // NaN without a denominator
+    double StandardError() const;  // NaN with fewer than two days or no denominator
+
+private:
+    uint64_t N = 0;
+    TWideSum SumT = 0;
+    TWideSum SumL = 0;
+    // Welford's running means and co-moments of T and L.
+    double MeanT = 0;
+    double MeanL = 0;
+    double Ctt = 0;
+    double Cll = 0;
+    double Ctl = 0;
+};
+
+struct TRatioSummary {
+    uint64_t Days = 0;
+    double Denominator = 0;  // the vehicles that left, summed
+    double Estimate = 0;     // NaN without any
+    double Se = 0;           // NaN with fewer than two days
+    double Low = 0;          // Estimate -+ t(Days - 1) Se
+    double High = 0;
+};
+TRatioSummary SummariseRatio(const TRatioAccumulator& ratio, const TConfidence& confidence = DefaultConfidence);
+
+// The two-sided p-value of the paired t-test of a difference summarised in `d` (mean 0 under
+// the hypothesis): 2 P(T > |mean| / (sd / sqrt(n))) with n - 1 degrees of freedom. NaN for n < 2;
+// 0 when every difference is the same but not 0, 1 when they are all 0.
+double PairedTestP(const TFigureSummary& d);
+
+// Holm's step-down adjustment of p-values that belong together (NaN left as they are and out
+// of the count).
+std::vector<double> HolmAdjusted(const std::vector<double>& p);
+
+// The level of intervals that hold together over `comparisons` of them at `confidence`
+// (Bonferroni): each at 1 - (1 - level) / comparisons.
+TConfidence Bonferroni(const TConfidence& confidence, uint64_t comparisons);

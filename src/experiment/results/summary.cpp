@@ -3,12 +3,13 @@
 
 #include <utility>
 
-TSweepSummary Summarise(const TRunDescription& run, const TExperimentPlan& plan, const TSweepTotals& totals,
-                        uint64_t daysPlanned, bool interrupted, const TSummaryOptions& options) {
+TExpected<TSweepSummary> Summarise(const TRunDescription& run, const TExperimentPlan& plan, const TSweepTotals& totals,
+                                   uint64_t daysPlanned, bool interrupted, const TSummaryOptions& options) {
     TSweepSummary summary;
     summary.Run = run;
     summary.Options = options;
-    summary.Points = totals.Summaries(options.Confidence);
+    if (const TExpected<void> made = totals.Summarise(options, summary.Points, summary.Comparisons); !made)
+        return made.Problem();
     for (TPointSummary& p : summary.Points) p.Values = plan.VariedTexts(p.Point);
     summary.DaysDone = totals.Days();
     summary.DaysPlanned = daysPlanned;
