@@ -73,7 +73,8 @@ enum class TOptionValue {
 // Where an option may stand: in a run, after merge, or in both.
 enum class TOptionScope { Run, Merge, Both };
 
-struct TOptionInfo {
+// The fields stand in the order a row of the table reads; the padding is a few bytes a row.
+struct TOptionInfo {          // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* Name;         // "--seed"
     const char* Alias;        // another spelling ("-h"), or nullptr
     const char* Placeholder;  // the value in the usage text ("S"), or nullptr for a flag

@@ -334,13 +334,13 @@ public:
         return v;
     }
     TExpected<const THeadValue*> Object(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (v && (*v)->Kind != THeadValue::TKind::Object) return Fail(key, "needs an object");
         return v;
     }
     TExpected<uint64_t> Unsigned(const THeadValue& object, const std::string& key, uint64_t lowest,
                                  uint64_t highest) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         const std::optional<int64_t> whole = Whole(**v, false);
         if (!whole || static_cast<uint64_t>(*whole) < lowest || static_cast<uint64_t>(*whole) > highest)
@@ -353,12 +353,12 @@ public:
         return static_cast<int32_t>(*whole);
     }
     TExpected<std::string> String(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         return Text(**v, key);
     }
     TExpected<std::vector<std::string>> Strings(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         if ((*v)->Kind != THeadValue::TKind::Array) return Fail(key, "needs a list of texts");
         std::vector<std::string> out;
@@ -370,7 +370,7 @@ public:
         return out;
     }
     TExpected<bool> Boolean(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         if ((*v)->Kind != THeadValue::TKind::Bool) return Fail(key, "needs true or false");
         return (*v)->Flag;

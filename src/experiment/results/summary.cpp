@@ -22,6 +22,15 @@ TSweepSummary WithoutHours(TSweepSummary summary) {
     for (TPointSummary& p : summary.Points) {
         p.Hours.clear();
         p.HourDifferences.clear();
+        p.HourCrn.clear();
+        p.HourPooled.clear();
+        p.HourQuantiles.clear();
+        p.HourDifferenceQuantiles.clear();
+    }
+    for (TComparison& c : summary.Comparisons) {
+        c.Hours.clear();
+        c.HourP.clear();
+        c.HourPHolm.clear();
     }
     return summary;
 }
