@@ -4,9 +4,11 @@
 # whose value is a word from a fixed list also gets a line in _halvorne_batch_values.
 
 _halvorne_batch_flags='--by-hour --progress --no-progress --help --version'
-_halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format --confidence'
+_halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format --confidence --quantiles --baseline --compare --until --max-days'
 # The options of "halvorne-batch merge".
-_halvorne_batch_merge_valued='--format --list --confidence'
+_halvorne_batch_merge_valued='--format --list --confidence --quantiles --baseline --compare'
+# The figures --until takes.
+_halvorne_batch_figures='total_vehicles max_time_on_road avg_time_on_road max_vehicles_on_road avg_vehicles_on_road max_total_length avg_total_length mean_vehicles_on_road mean_time_on_road vehicles_left people_crossed longest_queue turned_away_vehicles pooled_time_on_road'
 # The names --set and --vary take, each followed by "=".
 _halvorne_batch_names='RoadLength BusPercent LorryPercent CrossingTime MoveForward MoveVariation Cars People CarsScale PeopleScale'
 
@@ -15,6 +17,15 @@ _halvorne_batch_values() {
     COMPREPLY=()
     case $1 in
         --format) COMPREPLY=($(compgen -W 'text json csv' -- "$2")) ;;
+        --compare) COMPREPLY=($(compgen -W 'all' -- "$2")) ;;
+        --until)
+            # FIGURE:WIDTH, or diff:FIGURE:WIDTH: the figure's key, then the width is typed.
+            local key
+            compopt -o nospace 2>/dev/null
+            for key in $_halvorne_batch_figures; do
+                [[ $key: == "$2"* ]] && COMPREPLY+=("$key:")
+                [[ $key != pooled_time_on_road && diff:$key: == "$2"* ]] && COMPREPLY+=("diff:$key:")
+            done ;;
         --trace | --days | --hourly | --partial | --list)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$2")) ;;

@@ -14,6 +14,7 @@
 #include "plan/experiment_plan.h"
 #include "processors.h"
 #include "results/summary.h"
+#include "results/until.h"
 
 enum class TSummaryFormat { Text, Json, Csv };
 enum class TProgressMode { Auto, On, Off };
@@ -38,6 +39,9 @@ struct TBatchOptions {
     TSummaryFormat Format = TSummaryFormat::Text;
     TSummaryOptions Summary;  // the level of the intervals, and what else the summary gives
     TProgressMode Progress = TProgressMode::Auto;
+    // Each point in blocks of Replications days until every target is met, or MaxDays.
+    std::vector<TUntilTarget> Until;
+    uint32_t MaxDays = 0;
 };
 
 // `halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...`
@@ -68,6 +72,9 @@ enum class TOptionValue {
     Shard,     // K/N
     Format,    // text, json or csv
     Level,     // a confidence level, 0 < LEVEL < 1
+    Levels,    // quantile levels, 0 <= LEVEL <= 1, separated by commas
+    Choice,    // one word the option names
+    Target,    // FIGURE:WIDTH
 };
 
 // Where an option may stand: in a run, after merge, or in both.

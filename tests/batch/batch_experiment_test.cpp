@@ -389,9 +389,10 @@ TEST(BatchExperiment, ASignalStopsWhatWaits) {
 
 TEST(BatchExperiment, HelpTellsEveryExitStatusAndProgressTellsTheRate) {
     const TRunResult help = RunBatchMain({"--help"});
-    for (const char* part : {"--set NAME=VALUE", "--vary NAME=LIST", "--by-hour", "--days FILE", "--hourly FILE",
-                             "--shard K/N", "--partial FILE", "merge [--format F] [--list FILE] PARTIAL|FOLDER...", "--name=value",
-                             "-- ends the options", "3 an internal error", "128 + the signal's number (130, 143, 129)"})
+    for (const char* part :
+         {"--set NAME=VALUE", "--vary NAME=LIST", "--by-hour", "--days FILE", "--hourly FILE", "--shard K/N",
+          "--partial FILE", "merge [--format F] [--list FILE] [--confidence LEVEL]", "PARTIAL|FOLDER...",
+          "--name=value", "-- ends the options", "3 an internal error", "128 + the signal's number\n(130, 143, 129)"})
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
     const TRunResult shown = RunBatchMain({"--progress", "--seed", "2", "--replications", "3", "--vary",
                                            "CrossingTime=3,4", ExampleFile()});

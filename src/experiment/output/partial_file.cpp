@@ -771,7 +771,7 @@ TExpected<TPartFile> ReadShardOf(const std::string& name) {
 // One part whole: its head checked on its own and against the plan of the first part read,
 // then its rows into the totals.
 TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& reference, const std::string& referenceName,
-                          bool keepDays, std::optional<TSweepTotals>& totals) {
+                          const TSummaryOptions& options, std::optional<TSweepTotals>& totals) {
     const TExpected<std::string> bytes = ReadPartBytes(f.Name, MaxPartialBytes + 1);
     if (!bytes) return bytes.Problem();
     const TExpected<std::optional<THead>> head = ParseHead(f.Name, *bytes, true);
@@ -780,9 +780,16 @@ TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& refere
     const TPartReader r(f.Name);
     TExpected<TPart> part = ReadPartHead(r, (*head)->Root);
     if (!part) return part.Problem();
-    if (!reference)
-        totals.emplace(part->Experiment.PointCount(), part->Plan.Run.ByHour, TValueStore::DefaultBudget, keepDays);
-    else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
+    if (!reference) {
+        const uint64_t points = part->Experiment.PointCount();
+        const TRunDescription& run = part->Plan.Run;
+        if (options.Baseline > points)
+            return TProblem{"merge: --baseline " + std::to_string(options.Baseline) + ": the plan has " +
+                            std::to_string(points) + " point" + (points == 1 ? "" : "s")};
+        if (const TExpected<void> fits = CheckKeptDays(options, points, run.Replications, run.ByHour); !fits)
+            return TProblem{"merge: " + fits.Problem().Message};
+        totals.emplace(points, run.ByHour, TValueStore::DefaultBudget, options.KeepsDays());
+    } else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
         return same.Problem();
     if (const TExpected<void> rows = ReadRows(r, *bytes, (*head)->AfterDaysKey, *part, *totals); !rows)
         return rows.Problem();
@@ -877,7 +884,7 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, co
     std::string referenceName;
     std::optional<TSweepTotals> totals;
     for (const auto& [k, f] : byShard) {
-        TExpected<TPart> part = ReadPart(*f, reference, referenceName, options.KeepsDays(), totals);
+        TExpected<TPart> part = ReadPart(*f, reference, referenceName, options, totals);
         if (Stopped()) return Interrupted;
         if (!part) return part.Problem();
         if (!reference) {

@@ -53,6 +53,27 @@ bool IsBaseline(const TSweepSummary& s, const TPointSummary& p) { return p.Point
 
 // ---- version 1: a plain run -------------------------------------------------------------------
 
+// With --until: the targets, and which points reached the most days before meeting them.
+std::string UntilLines(const TSweepSummary& summary) {
+    const TRunDescription& run = summary.Run;
+    if (run.Until.empty()) return "";
+    std::string out = "Until:     ";
+    for (size_t i = 0; i < run.Until.size(); ++i) out += (i ? " " : "") + run.Until[i];
+    out += "\n";
+    if (summary.Interrupted) return out;
+    std::string short_;
+    for (const TPointSummary& p : summary.Points)
+        if (!p.TargetsMet) short_ += (short_.empty() ? "" : ", ") + std::to_string(p.Point);
+    if (short_.empty())
+        out += "           every target met\n";
+    else if (summary.Points.size() == 1)
+        out += "           --max-days " + std::to_string(run.MaxDays) + " reached before every target was met\n";
+    else
+        out += "           --max-days " + std::to_string(run.MaxDays) + " reached before every target was met: point" +
+               (short_.find(',') == std::string::npos ? " " : "s ") + short_ + "\n";
+    return out;
+}
+
 std::string PlainText(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
     const uint64_t days = p.Days;
@@ -67,10 +88,10 @@ std::string PlainText(const TSweepSummary& summary) {
                ", modulo 2^32)";
     out += "\n";
     out += "Days:      " + std::to_string(days);
-    if (days > 0 && days < summary.Run.Replications && !summary.Interrupted)
+    if (days > 0 && days < summary.Run.Replications && !summary.Interrupted && summary.Run.Until.empty())
         out += " (days " + std::to_string(p.FirstDay) + " to " + std::to_string(p.FirstDay + days - 1) + " of " +
                std::to_string(summary.Run.Replications) + ")";
-    out += "\n\n";
+    out += "\n" + UntilLines(summary) + "\n";
 
     constexpr size_t labelWidth = 38;
     constexpr size_t numberWidth = 13;
@@ -184,7 +205,10 @@ std::string ProvenanceJson(const TSweepSummary& summary) {
     if (summary.Interrupted) out += "  \"days_planned\": " + std::to_string(summary.DaysPlanned) + ",\n";
     out += "  \"plan\": {\"seed\": " + std::to_string(run.FirstSeed) +
            ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + JsonStringList(run.Sets) +
-           ", \"vary\": " + JsonStringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false") + "},\n";
+           ", \"vary\": " + JsonStringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false");
+    if (!run.Until.empty())
+        out += ", \"until\": " + JsonStringList(run.Until) + ", \"max_days\": " + std::to_string(run.MaxDays);
+    out += "},\n";
     out += ScenarioJson(run.Params, run.Schedule, "  ");
     return out;
 }
@@ -205,7 +229,9 @@ std::string PlainJson(const TSweepSummary& summary) {
                FigureJson(summary, p.Daily[i], {QuantilesOf(summary, p.DailyQuantiles, i)}) +
                (i + 1 < DailyFigureCount ? ",\n" : "\n");
     out += "  },\n";
-    out += "  \"pooled\": " + RatioJson(summary, p.Pooled) + "\n}\n";
+    out += "  \"pooled\": " + RatioJson(summary, p.Pooled);
+    if (!summary.Run.Until.empty()) out += ",\n  \"targets_met\": " + std::string(p.TargetsMet ? "true" : "false");
+    out += "\n}\n";
     return out;
 }
 
@@ -296,6 +322,7 @@ std::string SweepJson(const TSweepSummary& summary) {
             out += "\n      ]";
         }
         out += ",\n      \"pooled\": " + RatioJson(summary, p.Pooled);
+        if (!run.Until.empty()) out += ",\n      \"targets_met\": " + std::string(p.TargetsMet ? "true" : "false");
         out += "\n    }";
     }
     out += summary.Points.empty() ? "]" : "\n  ]";
@@ -486,10 +513,15 @@ std::string SweepText(const TSweepSummary& summary) {
     out += "Scenario:  " + PrintableText(run.ScenarioFile) + "\n";
     out += SeedLine(run.FirstSeed) + " (day r of every point uses seed " + std::to_string(run.FirstSeed) +
            " + r, modulo 2^32)\n";
-    out += "Days:      " + std::to_string(run.Replications) + " per point";
+    if (run.Until.empty())
+        out += "Days:      " + std::to_string(run.Replications) + " per point";
+    else
+        out += "Days:      in blocks of " + std::to_string(run.Replications) + ", at most " +
+               std::to_string(run.MaxDays) + " per point (see the Days column)";
     // A shard holds part of the pairs: from a day of its first point to a day of its last.
-    const bool part = std::any_of(summary.Points.begin(), summary.Points.end(),
-                                  [&](const TPointSummary& p) { return p.Days != run.Replications; });
+    const bool part =
+        run.Until.empty() && std::any_of(summary.Points.begin(), summary.Points.end(),
+                                         [&](const TPointSummary& p) { return p.Days != run.Replications; });
     if (part && !summary.Interrupted && !summary.Points.empty()) {
         const TPointSummary& first = summary.Points.front();
         const TPointSummary& last = summary.Points.back();
@@ -511,6 +543,7 @@ std::string SweepText(const TSweepSummary& summary) {
         out += "\n";
     }
     (void)points;
+    out += UntilLines(summary);
     out += "\nMean \u00b1 half-width of the " + summary.Options.Confidence.Percent + "% interval, across days:\n";
 
     // The points with their values, then the figures; the values move to a table of their own

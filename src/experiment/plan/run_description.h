@@ -21,6 +21,8 @@ struct TRunDescription {
     std::vector<std::string> Varies;       // "CrossingTime=3,4,5", canonical, in --vary order
     std::vector<std::string> VariedNames;  // "CrossingTime", in --vary order
     bool ByHour = false;
+    std::vector<std::string> Until;  // --until's targets as given: points run in blocks of Replications days
+    uint32_t MaxDays = 0;            // with Until, the most days of a point
     TSimParams Params;  // as run: after every --set
     TDaySchedule Schedule{};
 };

@@ -65,6 +65,17 @@ TQuantiles QuantilesOf(std::vector<double> values, const std::vector<TQuantileLe
 
 }  // namespace
 
+TExpected<void> CheckKeptDays(const TSummaryOptions& options, uint64_t points, uint64_t days, bool byHour) {
+    if (!options.KeepsDays()) return {};
+    const uint64_t perDay = DailyFigureCount + (byHour ? HoursPerDay * HourlyFigureCount : 0);
+    const bool fits = days == 0 || points <= MaxKeptValues / days / perDay;
+    if (fits) return {};
+    return TProblem{"--quantiles, --baseline and --compare keep every day's figures: " + std::to_string(points) +
+                    " point" + (points == 1 ? "" : "s") + " of " + std::to_string(days) + " days" +
+                    (byHour ? " with their hours" : "") + " would keep more than " + std::to_string(MaxKeptValues) +
+                    " figures (2 GiB); run fewer days"};
+}
+
 TSweepTotals::TSweepTotals(uint64_t points, bool byHour, size_t memoryBudget, bool keepDays)
     : PointCount(points),
       ByHour(byHour),

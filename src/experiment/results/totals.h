@@ -28,6 +28,13 @@ struct TSummaryOptions {
     bool KeepsDays() const { return !Quantiles.empty() || Baseline != 1 || CompareAll; }
 };
 
+// The most figures a summary keeps of all days (8 bytes each, 2 GiB, on disk beyond a memory
+// budget): 20 million days of a point or more at once, a million with the hours.
+inline constexpr uint64_t MaxKeptValues = uint64_t{1} << 28;
+// A problem naming the options when `options` would keep more than MaxKeptValues figures of
+// `points` points of up to `days` days each.
+TExpected<void> CheckKeptDays(const TSummaryOptions& options, uint64_t points, uint64_t days, bool byHour);
+
 // A figure's quantiles at the levels asked, in their order.
 using TQuantiles = std::vector<double>;
 
@@ -53,6 +60,7 @@ struct TPointSummary {
     std::vector<TQuantiles> DailyDifferenceQuantiles;
     std::vector<std::vector<TQuantiles>> HourQuantiles;
     std::vector<std::vector<TQuantiles>> HourDifferenceQuantiles;
+    bool TargetsMet = false;  // with --until: every target met before the most days
 };
 
 // The difference Second - First of two points over the days both have, with intervals that
