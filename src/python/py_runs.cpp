@@ -287,7 +287,8 @@ py::object Trace(const TPyScenario& scenario, const py::object& seed, const py::
     TTable table;
     // As --trace writes it: a sweep's rows begin with their point.
     std::vector<int64_t>* points = r.Plan.Varies().empty() ? nullptr : &table.Add<int64_t>("point", rows);
-    using TFill = std::function<void(size_t, const TTraceRow&)>;
+    // Each column copies its field of a day's rows in one pass.
+    using TFill = std::function<void(size_t first, const std::vector<TTraceRow>& day)>;
     std::vector<TFill> fills;
     for (const TTraceColumn& c : TraceColumns)
         std::visit(
@@ -296,7 +297,9 @@ py::object Trace(const TPyScenario& scenario, const py::object& seed, const py::
                 // Replication is unsigned: a column of int64, the others as the row holds them.
                 using TStored = std::conditional_t<std::is_same_v<TValue, uint32_t>, int64_t, TValue>;
                 std::vector<TStored>& column = table.Add<TStored>(c.Name, rows);
-                fills.push_back([&column, member](size_t i, const TTraceRow& row) { column[i] = row.*member; });
+                fills.push_back([&column, member](size_t first, const std::vector<TTraceRow>& day) {
+                    for (size_t t = 0; t < day.size(); ++t) column[first + t] = day[t].*member;
+                });
             },
             c.Member);
 
@@ -316,10 +319,8 @@ py::object Trace(const TPyScenario& scenario, const py::object& seed, const py::
         [&](uint64_t pair, TResult& out) {
             const auto [point, day] = PairAt(pair, r.Days);
             const size_t first = static_cast<size_t>(pair) * static_cast<size_t>(TicksPerDay);
-            for (size_t t = 0; t < out.Rows.size(); ++t) {
-                if (points) (*points)[first + t] = static_cast<int64_t>(point);
-                for (const TFill& fill : fills) fill(first + t, out.Rows[t]);
-            }
+            if (points) std::fill_n(points->begin() + static_cast<ptrdiff_t>(first), out.Rows.size(), point);
+            for (const TFill& fill : fills) fill(first, out.Rows);
         });
     return table.Give();
 }

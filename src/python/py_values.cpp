@@ -15,14 +15,20 @@ namespace {
 
 std::string Shown(const py::handle& value) { return std::string(py::repr(value)); }
 
+// The int an object with __index__ stands for (a numpy integer too); its error when it has none.
+py::int_ Index(const py::handle& value) {
+    PyObject* number = PyNumber_Index(value.ptr());
+    if (!number) throw py::error_already_set();
+    return py::reinterpret_steal<py::int_>(number);
+}
+
 }  // namespace
 
 std::string ValueText(const py::handle& value, const std::string& name) {
     if (py::isinstance<py::str>(value)) return std::string(py::str(value));
     // bool is an int to Python, but True is no value a user means.
     if (!py::isinstance<py::bool_>(value)) {
-        if (PyIndex_Check(value.ptr()))
-            return std::string(py::str(py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()))));
+        if (PyIndex_Check(value.ptr())) return std::string(py::str(Index(value)));
         if (py::isinstance<py::float_>(value) || py::hasattr(value, "__float__"))
             return std::string(py::repr(py::float_(py::reinterpret_borrow<py::object>(value))));
     }
@@ -49,7 +55,7 @@ uint64_t WholeArgument(const py::handle& value, const char* argument, uint64_t l
     const std::string wanted = std::string(argument) + " needs a whole number from " + std::to_string(lowest) + " to " +
                                std::to_string(highest) + ", not " + Shown(value);
     if (py::isinstance<py::bool_>(value) || !PyIndex_Check(value.ptr())) throw py::type_error(PrintableText(wanted));
-    const py::int_ number = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+    const py::int_ number = Index(value);
     // Compared as Python numbers: a value beyond 64 bits is out of range, not an overflow.
     if (number < py::int_(lowest) || number > py::int_(highest)) RaiseValueError(wanted);
     return number.cast<uint64_t>();

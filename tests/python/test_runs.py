@@ -163,6 +163,8 @@ def test_bad_arguments(example, call, message):
 
 @pytest.mark.parametrize("call", [
     lambda sc: halvorne.run_days(sc, 2.0, 1),
+    lambda sc: halvorne.run_days(sc, np.array([3, 4]), 1),
+    lambda sc: halvorne.run_days(sc, 1, 1, vary={"CrossingTime": [np.array([3, 4])]}),
     lambda sc: halvorne.run_days(sc, True, 1),
     lambda sc: halvorne.run_days(sc, 1, 1, set=[("CrossingTime", 5)]),
     lambda sc: halvorne.run_days(sc, 1, 1, vary={"CrossingTime": 5}),

@@ -118,6 +118,8 @@ def test_unknown_names_when_reading(example):
         example[3]
     with pytest.raises(TypeError):
         example["CrossingTime"] = True
+    with pytest.raises(TypeError):
+        example["CrossingTime"] = np.array([5, 6])
 
 
 def test_percentages_can_be_moved_in_turn(example):
