@@ -27,7 +27,7 @@
 #include "results/summary.h"
 #include "results/totals.h"
 #include "run/day_run.h"
-#include "run/sweep_runner.h"
+#include "run/ordered_pool.h"
 
 #ifndef HALVORNE_VERSION
 #define HALVORNE_VERSION "unknown"
@@ -147,9 +147,6 @@ void RunPairs(const TRunRequest& r, uint64_t window, TWork&& work, TSink&& sink)
     bool interrupted = false;
     {
         const py::gil_scoped_release release;
-        // As halvorne-batch decides it: this thread waits awake for the next day only where it
-        // has a processor of its own beside the workers.
-        const bool callerAwake = r.Threads > 1 && r.Threads + 1 <= ProcessorsHere();
         auto nextCheck = std::chrono::steady_clock::now() + SignalCheckInterval;
         const auto checkedSink = [&](uint64_t pair, TResult& result) {
             sink(pair, result);
@@ -161,7 +158,7 @@ void RunPairs(const TRunRequest& r, uint64_t window, TWork&& work, TSink&& sink)
             interrupted = true;  // the handler's exception stays set for this thread
             return false;
         };
-        RunSweepPairs<TResult>(TPairRange{0, r.Pairs()}, r.Threads, window, nullptr, work, checkedSink, callerAwake);
+        RunSweepPairs<TResult>(TPairRange{0, r.Pairs()}, r.Threads, window, nullptr, work, checkedSink);
     }
     if (interrupted) throw py::error_already_set();
 }
@@ -313,8 +310,7 @@ py::object Trace(const TPyScenario& scenario, const py::object& seed, const py::
         [&](unsigned worker, uint64_t pair, TResult& out) {
             const auto [point, day] = PairAt(pair, r.Days);
             const TPoint& p = r.Points[point - 1];
-            RunTracedDay(p.Params, p.Schedule, ReplicationSeed(r.Seed, day), day, out.Rows, scratch.For(worker),
-                         TRowReader::AnotherThread);
+            RunTracedDay(p.Params, p.Schedule, ReplicationSeed(r.Seed, day), day, out.Rows, scratch.For(worker));
         },
         [&](uint64_t pair, TResult& out) {
             const auto [point, day] = PairAt(pair, r.Days);
@@ -343,14 +339,19 @@ py::object Sweep(const TPyScenario& scenario, const py::object& vary, const py::
         },
         [&](uint64_t pair, TResult& out) {
             const auto [point, day] = PairAt(pair, r.Days);
-            totals.Add(point, day, out.Values);
+            // Point 1's days go to a temporary file beyond a budget; that may fail.
+            if (!totals.Add(point, day, out.Values)) throw std::runtime_error("the days could not be kept");
         });
     const TRunDescription run = DescribeRun(HALVORNE_VERSION, r.Plan, r.Base, r.Seed, r.Days, byHour);
-    const TSweepSummary summary = Summarise(run, r.Plan, totals, r.Pairs(), false);
+    const TExpected<TSweepSummary> made = Summarise(run, r.Plan, totals, r.Pairs(), false);
+    if (!made) throw std::runtime_error(made.Problem().Message);
+    const TSweepSummary& summary = *made;
 
-    // The rows of the CSV long form: by point, the daily figures, then each hour's.
+    // The rows of the CSV long form: by point, the daily figures, then each hour's; then the
+    // pooled time on the road of each point (and hour).
     size_t rows = 0;
-    for (const TPointSummary& p : summary.Points) rows += DailyFigureCount + p.Hours.size() * HourlyFigureCount;
+    for (const TPointSummary& p : summary.Points)
+        rows += DailyFigureCount + p.Hours.size() * HourlyFigureCount + 1 + p.HourPooled.size();
     TTable table;
     std::vector<std::string>& scenarios = table.Add<std::string>("scenario", rows);
     std::vector<int64_t>& seeds = table.Add<int64_t>("seed", rows);
@@ -366,10 +367,11 @@ py::object Sweep(const TPyScenario& scenario, const py::object& vary, const py::
     std::vector<double>& diffN = table.Add<double>("diff_n", rows);
     std::array<std::vector<double>*, 4> diff{};
     for (size_t k = 0; k < 4; ++k) diff[k] = &table.Add<double>(std::string("diff_") + statistics[k], rows);
+    std::vector<double>& crn = table.Add<double>("diff_crn_factor", rows);
 
     size_t i = 0;
     const auto row = [&](const TPointSummary& p, double hour, const char* key, const TFigureSummary& f,
-                         const TFigureSummary* d) {
+                         const TFigureSummary* d, double crnFactor) {
         scenarios[i] = run.ScenarioFile;
         seeds[i] = run.FirstSeed;
         pointDays[i] = static_cast<int64_t>(p.Days);
@@ -384,16 +386,30 @@ py::object Sweep(const TPyScenario& scenario, const py::object& vary, const py::
         const double differences[] = {d ? d->Mean : Missing, d ? d->Sd : Missing, d ? d->Low : Missing,
                                       d ? d->High : Missing};
         for (size_t k = 0; k < 4; ++k) (*diff[k])[i] = std::isfinite(differences[k]) ? differences[k] : Missing;
+        crn[i] = d && std::isfinite(crnFactor) ? crnFactor : Missing;
         ++i;
+    };
+    const auto pooledRow = [&](const TPointSummary& p, double hour, const TRatioSummary& pooled) {
+        TFigureSummary f;
+        f.N = pooled.Days;
+        f.Mean = pooled.Estimate;
+        f.Sd = Missing;  // the pooled estimate's spread is its standard error, not a day's sd
+        f.Low = pooled.Low;
+        f.High = pooled.High;
+        row(p, hour, "pooled_time_on_road", f, nullptr, Missing);
     };
     for (const TPointSummary& p : summary.Points) {
         const bool differs = p.Point > 1;
         for (size_t f = 0; f < DailyFigureCount; ++f)
-            row(p, Missing, DailyFigures[f].Key, p.Daily[f], differs ? &p.DailyDifference[f] : nullptr);
+            row(p, Missing, DailyFigures[f].Key, p.Daily[f], differs ? &p.DailyDifference[f] : nullptr, p.DailyCrn[f]);
         for (size_t h = 0; h < p.Hours.size(); ++h)
             for (size_t c = 0; c < HourlyFigureCount; ++c)
                 row(p, static_cast<double>(h), HourlyFigures[c].Key, p.Hours[h][c],
-                    differs ? &p.HourDifferences[h][c] : nullptr);
+                    differs ? &p.HourDifferences[h][c] : nullptr, h < p.HourCrn.size() ? p.HourCrn[h][c] : Missing);
+    }
+    for (const TPointSummary& p : summary.Points) {
+        pooledRow(p, Missing, p.Pooled);
+        for (size_t h = 0; h < p.HourPooled.size(); ++h) pooledRow(p, static_cast<double>(h), p.HourPooled[h]);
     }
     return table.Give();
 }
@@ -486,8 +502,13 @@ point's days), point, one column per varied name, hour (NaN for the daily
 figures), figure (its key), n, mean, sd, ci95_low, ci95_high (the 95%
 interval of the mean, Student's t), and for every point after the first
 the paired difference to point 1 over the same days: diff_n, diff_mean,
-diff_sd, diff_ci95_low, diff_ci95_high (NaN for point 1). A value the
-days cannot give (sd with one day) is NaN. Every number is the one
+diff_sd, diff_ci95_low, diff_ci95_high (NaN for point 1), and
+diff_crn_factor, what the pairing bought: var(point) + var(point 1) over
+the paired difference's variance. After every figure's rows come the
+rows of pooled_time_on_road, each point's (and hour's) time on the road
+of every vehicle that left over their number, with the delta method's
+interval (its sd is NaN). A value the days cannot give (sd with one day)
+is NaN. Every number is the one
 halvorne-batch writes for the same arguments with --vary (or --by-hour)
 and --format csv.)");
 }
