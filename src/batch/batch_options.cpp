@@ -128,7 +128,7 @@ const TOptionInfo OptionTable[] = {
      "keeps every day's figures",
      [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
          TExpected<std::vector<TQuantileLevel>> levels = ParseQuantileLevels(v);
-         if (!levels) return TUsageError{"--quantiles " + v + ": " + levels.Problem().Message, false};
+         if (!levels) return TUsageError{levels.Problem().Message, false};
          o.Summary.Quantiles = std::move(*levels);
          return {};
      }},
