@@ -31,15 +31,12 @@ namespace {
     std::abort();
 }
 
-// The options that take a value, as the usage text lists them.
-constexpr std::string_view ValueOptions[] = {"--seed",   "--replications", "--threads", "--trace",
-                                             "--days",   "--hourly",       "--partial", "--set",
-                                             "--vary",   "--shard",        "--format"};
-
+// Whether `name` takes a value in a run (or, `merge`, after merge), as the option table says.
 bool TakesValue(std::string_view name, bool merge) {
-    if (merge) return name == "--format";
-    for (const std::string_view o : ValueOptions)
-        if (name == o) return true;
+    for (const TOptionInfo& o : BatchOptionTable()) {
+        const bool here = o.Scope == TOptionScope::Both || (o.Scope == TOptionScope::Merge) == merge;
+        if (here && o.Placeholder && name == o.Name) return true;
+    }
     return false;
 }
 
