@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
@@ -96,6 +99,30 @@ QColor ReadableTextColour(int32_t fontColour, const QColor& background, const QC
     const QColor black(Qt::black);
     const QColor white(Qt::white);
     return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+}
+
+QSize EditBoxSizeFor(const QLineEdit& box, const QString& text) {
+    // What the style keeps for the frame, measured on a box of any size.
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = QRect(0, 0, 1000, 1000);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QRect inside = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    const QMargins margins = box.textMargins();
+    // The box's own margin either side of the text (2 pixels in Qt) and the cursor.
+    constexpr int TextSpace = 2 * 2 + 1;
+    const QFontMetrics metrics(box.font());
+    return {metrics.horizontalAdvance(text) + TextSpace + margins.left() + margins.right() + 1000 - inside.width(),
+            metrics.height() + margins.top() + margins.bottom() + 1000 - inside.height()};
+}
+
+QSize ButtonSizeFor(const QPushButton& button, const QString& caption) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = caption;
+    const QFontMetrics metrics(button.font());
+    const QSize text = metrics.size(Qt::TextShowMnemonic, caption);
+    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text, &button);
 }
 
 // --- TLabel

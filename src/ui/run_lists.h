@@ -4,7 +4,9 @@
 // from the simulation state, so a refresh costs the same with ten vehicles or ten thousand.
 
 #include <QAbstractTableModel>
+#include <QStringList>
 #include <QTableView>
+#include <vector>
 
 #include "sim_types.h"
 
@@ -41,4 +43,10 @@ class TRunListView : public QTableView {
     Q_OBJECT
 public:
     explicit TRunListView(QWidget* parent = nullptr);
+
+    // Cells wide enough for the widest of each column's `texts` and as high as a line of the
+    // view's font, never smaller than the design's 64 x 24.
+    void FitCells(const std::vector<QStringList>& texts);
+    // The size that shows every column whole beside the vertical scroll bar.
+    QSize NeededSize() const;
 };

@@ -3,7 +3,9 @@
 // sweep on worker threads that gives the batch runner's table, Cancel, and the end of a sweep
 // when the simulation window closes or goes.
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -234,38 +236,53 @@ private slots:
                                 "MoveForward 80, MoveVariation 7, and its demand table)"));
     }
 
-    // Bad values give the program's messages, one box for all of them, and nothing runs.
+    // Bad values are told in the window's own words, each naming its field, all in one box
+    // with OK alone, and nothing runs.
     void badValuesRunNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("values");  // FROM:TO:STEP or a list
         QTest::addColumn<QString>("seed");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("below the range") << "CrossingTime" << "2:4:1" << "1"
-                                         << "--vary CrossingTime=2: CrossingTime is 2, outside the allowed range 3 to 10";
-        QTest::newRow("two out of range")
+        QTest::newRow("From below the range") << "CrossingTime" << "2:4:1" << "1"
+                                              << "From: CrossingTime is 2, outside 3 to 10";
+        QTest::newRow("To above the range") << "CrossingTime" << "3:11:1" << "1" << "To: CrossingTime is 11, outside 3 to 10";
+        QTest::newRow("To below From") << "CrossingTime" << "8:5:1" << "1" << "To: 5 is less than From, 8";
+        QTest::newRow("From not a number") << "RoadLength" << "x:5000:500" << "1"
+                                           << "From: RoadLength needs a whole number, not 'x'";
+        QTest::newRow("Step empty") << "RoadLength" << "500:5000:" << "1" << "Step: RoadLength needs a whole number";
+        QTest::newRow("Step 0") << "MoveVariation" << "2:20:0" << "1" << "Step: needs a whole number above 0, not '0'";
+        QTest::newRow("a factor out of range") << "CarsScale" << "0.5:12:0.5" << "1"
+                                               << "To: CarsScale is 12, outside 0 to 10";
+        QTest::newRow("two in the list out of range")
             << "RoadLength" << "100,6000" << "1"
-            << "--vary RoadLength=100: RoadLength is 100, outside the allowed range 500 to 5000\n"
-               "--vary RoadLength=6000: RoadLength is 6000, outside the allowed range 500 to 5000";
-        QTest::newRow("not a number") << "MoveForward"
-                                      << "60,6o"
-                                      << "1"
-                                      << "--vary MoveForward=60,6o: MoveForward needs a whole number, not '6o'";
-        QTest::newRow("step 0") << "MoveVariation" << "2:20:0" << "1"
-                                << "--vary MoveVariation=2:20:0: STEP must be greater than 0";
-        QTest::newRow("percentages over 100")
-            << "LorryPercent" << "80:95:15" << "1"
-            << "--vary LorryPercent=95: LorryPercent 95 + BusPercent 10 (unsaved:2) is 105, more than the allowed 100";
+            << "List: RoadLength is 100, outside 500 to 5000\nList: RoadLength is 6000, outside 500 to 5000";
+        QTest::newRow("not a number in the list") << "MoveForward" << "60,6o" << "1"
+                                                  << "List: MoveForward needs a whole number, not '6o'";
+        QTest::newRow("a factor with too many decimals")
+            << "PeopleScale" << "1,0.1234567" << "1"
+            << "List: PeopleScale needs a factor from 0 to 10 with at most 6 decimals, not '0.1234567'";
+        QTest::newRow("a gap in the list") << "CrossingTime" << "3,,5,,7" << "1"
+                                           << "List: a value is missing between two commas";
+        QTest::newRow("an empty list") << "CrossingTime" << " " << "1" << "List: needs values such as 3,5,8";
+        QTest::newRow("percentages over 100: the first value of the range")
+            << "LorryPercent" << "80:100:5" << "1"
+            << "To: LorryPercent 95 and the scenario's BusPercent 10 add up to 105, more than 100";
         QTest::newRow("scaled demand over 1000")
             << "CarsScale" << "3,4" << "1"
-            << "--vary CarsScale=4: Cars9 is 1200, outside the allowed range 0 to 1000\n"
-               "--vary CarsScale=4: Cars18 is 1120, outside the allowed range 0 to 1000";
+            << "List: CarsScale 4 makes Cars9 1200, more than 1000\n"
+               "List: CarsScale 4 makes Cars18 1120, more than 1000";
         QTest::newRow("too many values")
             << "RoadLength" << "500:5000:1" << "1"
-            << "--vary RoadLength=500:5000:1: 4501 values, more than the 1000 this window plots";
+            << "Step: 500 to 5000 in steps of 1 is 4501 values, more than the 1000 this window plots";
         QTest::newRow("bad seed") << "CrossingTime" << "3:10:1" << "-1"
-                                  << "First seed needs a whole number from 0 to 4294967295, not '-1'";
+                                  << "First seed: needs a whole number from 0 to 4294967295, not '-1'";
         QTest::newRow("seed too large") << "CrossingTime" << "3:10:1" << "4294967296"
-                                        << "First seed needs a whole number from 0 to 4294967295, not '4294967296'";
+                                        << "First seed: needs a whole number from 0 to 4294967295, not '4294967296'";
+        QTest::newRow("every field at once")
+            << "CrossingTime" << "a:20:0" << "x"
+            << "From: CrossingTime needs a whole number, not 'a'\nTo: CrossingTime is 20, outside 3 to 10\n"
+               "Step: needs a whole number above 0, not '0'\n"
+               "First seed: needs a whole number from 0 to 4294967295, not 'x'";
     }
     void badValuesRunNothing() {
         QFETCH(QString, name);
@@ -281,12 +298,21 @@ private slots:
             Plan(name, QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("1"), 10, 2, seed);
             PlanList(name, values);
         }
+        Dialogs().Cautions.clear();
         Window().RunButton->click();
-        QCOMPARE(Dialogs().Warnings, QStringList{warning});
+        QCOMPARE(Dialogs().Cautions, (QList<QPair<QString, QString>>{{QStringLiteral("Experiment"), warning}}));
+        QVERIFY(Dialogs().Warnings.isEmpty());
         QVERIFY(!Window().Running());
         QVERIFY(Window().RunButton->isEnabled());
         QTest::qWait(20);
         QCOMPARE(days.load(), 0);
+        // The command line is refused alike, and the clipboard keeps what it had.
+        Dialogs().Cautions.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Window().CopyCommandButton->click();
+        QCOMPARE(Dialogs().Cautions.size(), 1);
+        QCOMPARE(Dialogs().Cautions[0].second, warning);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     // The table of a sweep equals the batch runner's for the same plan, whatever the threads,

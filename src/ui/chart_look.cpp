@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: MIT
+#include "chart_look.h"
+
+#include <QAbstractAxis>
+#include <QChart>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLegend>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// A series' mark in the key: its band (where it has one) with its line across.
+class TSwatch : public QWidget {
+public:
+    TSwatch(const QColor& line, const QColor& fill, QWidget* parent) : QWidget(parent), Line(line), Fill(fill) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect r = rect().adjusted(1, height() / 4, -1, -height() / 4);
+        if (Fill.isValid()) painter.fillRect(r, Fill);
+        painter.setPen(QPen(Line, std::max(2, height() / 8)));
+        painter.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
+    }
+
+private:
+    QColor Line;
+    QColor Fill;
+};
+
+// Between entries on a row, between rows, and between a swatch and its name.
+constexpr int EntryGap = 16;
+constexpr int RowGap = 2;
+constexpr int NameGap = 4;
+
+constexpr const char* UserTextProperty = "halvorneUserText";
+
+}  // namespace
+
+TChartKey::TChartKey(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TChartKey::SetEntries(const std::vector<TEntry>& entries) {
+    for (auto& [swatch, name] : Items) {
+        delete swatch;
+        delete name;
+    }
+    Items.clear();
+    for (const TEntry& e : entries) {
+        auto* name = new QLabel(e.Name, this);
+        name->setTextFormat(Qt::PlainText);
+        Items.emplace_back(new TSwatch(e.Line, e.Fill, this), name);
+    }
+    for (auto& [swatch, name] : Items) {
+        swatch->show();
+        name->show();
+    }
+    Arrange(width(), true);
+    updateGeometry();
+}
+
+void TChartKey::SetColours(const QColor& background, const QColor& text) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, background);
+    colours.setColor(QPalette::WindowText, text);
+    setPalette(colours);
+}
+
+QList<QLabel*> TChartKey::Names() const {
+    QList<QLabel*> names;
+    for (const auto& item : Items) names << item.second;
+    return names;
+}
+
+int TChartKey::Arrange(int width, bool place) const {
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    const int swatch = 2 * line;
+    int x = 0;
+    int y = 0;
+    for (const auto& [mark, name] : Items) {
+        const int entry = swatch + NameGap + metrics.horizontalAdvance(name->text()) + 1;
+        if (x > 0 && x + entry > width) {
+            x = 0;
+            y += line + RowGap;
+        }
+        if (place) {
+            mark->setGeometry(x, y, swatch, line);
+            name->setGeometry(x + swatch + NameGap, y, entry - swatch - NameGap, line);
+        }
+        x += entry + EntryGap;
+    }
+    return Items.empty() ? 0 : y + line;
+}
+
+int TChartKey::heightForWidth(int width) const { return Arrange(width, false); }
+
+QSize TChartKey::sizeHint() const {
+    const int oneRow = Arrange(QWIDGETSIZE_MAX, false);
+    int width = 0;
+    const QFontMetrics metrics(font());
+    for (const auto& item : Items)
+        width += 2 * metrics.height() + NameGap + metrics.horizontalAdvance(item.second->text()) + 1 + EntryGap;
+    return {std::max(0, width - EntryGap), oneRow};
+}
+
+QSize TChartKey::minimumSizeHint() const {
+    // The widest entry on a row of its own.
+    const QFontMetrics metrics(font());
+    int width = 0;
+    for (const auto& item : Items)
+        width = std::max(width, 2 * metrics.height() + NameGap + metrics.horizontalAdvance(item.second->text()) + 1);
+    return {width, Arrange(width, false)};
+}
+
+void TChartKey::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Arrange(event->size().width(), true);
+}
+
+void TChartKey::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        Arrange(width(), true);
+        updateGeometry();
+    }
+}
+
+QString WrappedTitle(const QString& text, const QFont& font, int width) {
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= width) return text;
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+            lines << line.toHtmlEscaped();
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.isEmpty()) lines << line.toHtmlEscaped();
+    return lines.join(QStringLiteral("<br>"));
+}
+
+TAxisTitles::TAxisTitles(QChart& chart) : Chart(chart) {
+    // After the layout that changed the plot area, not inside it.
+    QObject::connect(&chart, &QChart::plotAreaChanged, &chart, [this] { Fit(); }, Qt::QueuedConnection);
+}
+
+void TAxisTitles::Set(QAbstractAxis* axis, const QString& title) {
+    Plain[axis] = title;
+    Fit();
+}
+
+void TAxisTitles::Fit() {
+    const QRectF plot = Chart.plotArea();
+    for (auto i = Plain.cbegin(); i != Plain.cend(); ++i) {
+        QAbstractAxis* axis = i.key();
+        const qreal along = axis->orientation() == Qt::Vertical ? plot.height() : plot.width();
+        // Before the first layout there is no plot area: one line, as the chart would have it.
+        const QString title = along > 0 ? WrappedTitle(i.value(), axis->titleFont(), static_cast<int>(along) - 4)
+                                        : i.value();
+        if (axis->titleText() != title) axis->setTitleText(title);
+    }
+}
+
+bool TakeChartLook(QChart& chart, const QFont& font, const QColor& text, bool dark) {
+    const QChart::ChartTheme theme = dark ? QChart::ChartThemeDark : QChart::ChartThemeLight;
+    bool changed = false;
+    // Back to the theme's own colours after the user's: the theme put on anew.
+    if (!text.isValid() && chart.property(UserTextProperty).toBool() && chart.theme() == theme) {
+        chart.setTheme(dark ? QChart::ChartThemeLight : QChart::ChartThemeDark);
+        changed = true;
+    }
+    if (chart.theme() != theme) {
+        chart.setTheme(theme);
+        changed = true;
+    }
+    chart.setProperty(UserTextProperty, text.isValid());
+    chart.setTitleFont(font);
+    chart.legend()->setFont(font);
+    for (QAbstractAxis* axis : chart.axes()) {
+        axis->setLabelsFont(font);
+        axis->setTitleFont(font);
+        if (text.isValid()) {
+            axis->setLabelsColor(text);
+            axis->setTitleBrush(text);
+        }
+    }
+    if (text.isValid()) {
+        chart.setTitleBrush(text);
+        chart.legend()->setLabelColor(text);
+    }
+    return changed;
+}
+
+QColor ChartTextColour(const QChart& chart) { return chart.titleBrush().color(); }

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// What the two chart windows share: the chart's key under it, axis titles that wrap rather
+// than end in "...", and the chart in the windows' font, font colour and theme.
+
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+class QAbstractAxis;
+class QChart;
+class QLabel;
+
+// The key of a chart: a swatch and a name for each series, as many to a row as the width takes,
+// every name whole (the chart's own legend cuts names short when they do not fit one row).
+class TChartKey : public QWidget {
+public:
+    struct TEntry {
+        QString Name;
+        QColor Line;  // the series' line or marker
+        QColor Fill;  // a band or area behind it; invalid for none
+    };
+
+    explicit TChartKey(QWidget* parent = nullptr);
+    void SetEntries(const std::vector<TEntry>& entries);
+    // The background and text colours of the chart the key belongs to.
+    void SetColours(const QColor& background, const QColor& text);
+    // The names as shown, in order.
+    QList<QLabel*> Names() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Places the entries in rows `width` wide; the height they take.
+    int Arrange(int width, bool place) const;
+    std::vector<std::pair<QWidget*, QLabel*>> Items;  // swatch, name
+};
+
+// The titles of a chart's axes, each broken into lines that fit along its axis: the chart puts
+// a title longer than its axis on one line and cuts it short. Told again whenever the plot area
+// changes size.
+class TAxisTitles {
+public:
+    explicit TAxisTitles(QChart& chart);
+    void Set(QAbstractAxis* axis, const QString& title);
+    QString Title(QAbstractAxis* axis) const { return Plain.value(axis); }
+    // Breaks every title anew for the plot area as it stands.
+    void Fit();
+
+private:
+    QChart& Chart;
+    QHash<QAbstractAxis*, QString> Plain;
+};
+
+// `text` in lines no wider than `width` in `font`, broken between words, as rich text; a word
+// wider than that stands on a line of its own.
+QString WrappedTitle(const QString& text, const QFont& font, int width);
+
+// The chart in `font` and, for a dark window, in the dark theme; its texts in `text` where the
+// user chose a colour (invalid: the theme's own). True when the theme changed, which puts the
+// theme's colours on every series again.
+bool TakeChartLook(QChart& chart, const QFont& font, const QColor& text, bool dark);
+// The colour of the chart's texts: the user's font colour, or the theme's.
+QColor ChartTextColour(const QChart& chart);
