@@ -5,6 +5,8 @@
 #include <QChart>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLegend>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -164,16 +167,75 @@ void TAxisTitles::Set(QAbstractAxis* axis, const QString& title) {
     Fit();
 }
 
+QStringList TAxisTitles::CutTexts() const {
+    QStringList cut;
+    if (!Chart.scene()) return cut;
+    for (const QGraphicsItem* item : Chart.scene()->items()) {
+        const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || !Chart.isAncestorOf(text)) continue;
+        if (const QString shown = text->toPlainText(); shown.endsWith(QStringLiteral("..."))) cut << shown;
+    }
+    return cut;
+}
+
+void TAxisTitles::Reset() {
+    Squeeze = 1.0;
+    Tries = 0;
+}
+
 void TAxisTitles::Fit() {
+    // What the last layout still cut short: a title's lines made shorter, else more room.
+    constexpr int MostTries = 8;
+    if (const QStringList cut = CutTexts(); !cut.isEmpty() && Tries < MostTries) {
+        ++Tries;
+        // Tick labels are numbers; a title has words.
+        const bool title = std::any_of(cut.begin(), cut.end(), [](const QString& t) {
+            return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLetter(); });
+        });
+        if (title && Squeeze > 0.5)
+            Squeeze *= 0.8;
+        else if (OnCramped)
+            OnCramped();
+    }
     const QRectF plot = Chart.plotArea();
     for (auto i = Plain.cbegin(); i != Plain.cend(); ++i) {
         QAbstractAxis* axis = i.key();
         const qreal along = axis->orientation() == Qt::Vertical ? plot.height() : plot.width();
         // Before the first layout there is no plot area: one line, as the chart would have it.
-        const QString title = along > 0 ? WrappedTitle(i.value(), axis->titleFont(), static_cast<int>(along) - 4)
-                                        : i.value();
+        const QString title =
+            along > 0 ? WrappedTitle(i.value(), axis->titleFont(), static_cast<int>(along * Squeeze) - 4) : i.value();
         if (axis->titleText() != title) axis->setTitleText(title);
     }
+    if (OnFit) OnFit(plot);
+}
+
+namespace {
+
+// The room a tick label takes beside its neighbours.
+constexpr int LabelSpacing = 12;
+
+}  // namespace
+
+int HourTickStep(const QFont& font, qreal plotWidth) {
+    const int label = QFontMetrics(font).horizontalAdvance(QStringLiteral("24")) + LabelSpacing;
+    for (const int step : {2, 3, 4, 6, 12})
+        if ((24 / step + 1) * label <= plotWidth) return step;
+    return 24;
+}
+
+double NiceStep(double rough) {
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= rough * (1 - 1e-9)) return m * power;
+    return 10 * power;
+}
+
+double ValueTickInterval(double low, double high, const QFont& font, const QString& widest, qreal plotWidth) {
+    const double span = high > low ? high - low : 1.0;
+    const int label = QFontMetrics(font).horizontalAdvance(widest) + LabelSpacing;
+    const double labels = std::max(1.0, plotWidth / label);
+    // The points are shown with half an interval of room either side.
+    return NiceStep(std::max(span / 8, span / std::max(1.0, labels - 1.5)));
 }
 
 bool TakeChartLook(QChart& chart, const QFont& font, const QColor& text, bool dark) {

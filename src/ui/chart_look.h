@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QAbstractAxis;
@@ -48,20 +49,41 @@ private:
 };
 
 // The titles of a chart's axes, each broken into lines that fit along its axis: the chart puts
-// a title longer than its axis on one line and cuts it short. Told again whenever the plot area
-// changes size.
+// a title longer than its axis on one line and cuts it short. Fitted again whenever the plot
+// area changes size; a text the chart still cut short after that (it keeps less room for a
+// title of several lines than it needs at times, and for labels beside them) makes the titles'
+// lines shorter, or else asks for a larger chart (OnCramped), a few times at most.
 class TAxisTitles {
 public:
     explicit TAxisTitles(QChart& chart);
     void Set(QAbstractAxis* axis, const QString& title);
     QString Title(QAbstractAxis* axis) const { return Plain.value(axis); }
-    // Breaks every title anew for the plot area as it stands.
+    // Breaks every title anew for the plot area as it stands, then runs OnFit.
     void Fit();
+    // Starts afresh, as for a new font.
+    void Reset();
+    // After each fit, with the plot area: for what else follows the plot's size (the ticks).
+    std::function<void(const QRectF& plot)> OnFit;
+    // The chart cut a text short that shorter lines cannot help: it needs more room.
+    std::function<void()> OnCramped;
+    // The texts the chart shows cut short ("..." at their end).
+    QStringList CutTexts() const;
 
 private:
     QChart& Chart;
     QHash<QAbstractAxis*, QString> Plain;
+    double Squeeze = 1.0;  // of the axis's length, what a title's line may take
+    int Tries = 0;         // changes made for texts still cut short, since the last Reset
 };
+
+// The hours between the ticks of a 24-hour axis `plotWidth` long whose labels are in `font`:
+// 2 where their labels have room, more (3, 4, 6, 12) where they would crowd one another.
+int HourTickStep(const QFont& font, qreal plotWidth);
+// The tick interval of an axis over `low` to `high` (a nice step, about 8 ticks) `plotWidth`
+// long, widened where labels as wide as `widest` in `font` would crowd one another.
+double ValueTickInterval(double low, double high, const QFont& font, const QString& widest, qreal plotWidth);
+// 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
+double NiceStep(double rough);
 
 // `text` in lines no wider than `width` in `font`, broken between words, as rich text; a word
 // wider than that stands on a line of its own.

@@ -83,6 +83,12 @@ TDayChartForm::TDayChartForm() {
     }
 
     Titles = std::make_unique<TAxisTitles>(*Chart);
+    // A tick every 2 hours where the labels have room, fewer where they would crowd.
+    Titles->OnFit = [this](const QRectF& plot) {
+        const int step = HourTickStep(AxisX->labelsFont(), plot.width() > 0 ? plot.width() : QWIDGETSIZE_MAX);
+        if (AxisX->tickCount() != 24 / step + 1) AxisX->setTickCount(24 / step + 1);
+    };
+    Titles->OnCramped = [this] { ChartView->setMinimumSize(ChartView->minimumSize() * 1.08); };
     Titles->Set(AxisX, QStringLiteral("Hour of the day"));
     Titles->Set(AxisCount, QStringLiteral("Vehicles on the road (vehicles)"));
     Titles->Set(AxisPeople, QStringLiteral("People waiting (people)"));
@@ -307,6 +313,7 @@ void TDayChartForm::TakeLook(const QFont& font, int32_t fontColour) {
     for (const QString& title : {Titles->Title(AxisCount), Titles->Title(AxisPeople), Titles->Title(AxisLength)})
         longestTitle = std::max(longestTitle, metrics.horizontalAdvance(title));
     ChartView->setMinimumSize(3 * axis + 10 * line + 24, 3 * line + 16 + std::max(10 * line, longestTitle / 2 + 8) + 20);
+    Titles->Reset();
     Titles->Fit();
 }
 

@@ -146,13 +146,6 @@ QString ScenarioText(const QString& name, const TSimParams& s) {
     return text + QStringLiteral("and its demand table)");
 }
 
-// 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
-double NiceStep(double rough) {
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 5.0})
-        if (m * power >= rough * (1 - 1e-9)) return m * power;
-    return 10 * power;
-}
 
 // The points an hourly figure draws a line for: every one, or MaxHourLines spread from the first to the last.
 std::vector<size_t> HourLinePoints(size_t points) {
@@ -418,6 +411,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     Chart->addAxis(AxisX, Qt::AlignBottom);
     Chart->addAxis(AxisY, Qt::AlignLeft);
     Titles = std::make_unique<TAxisTitles>(*Chart);
+    Titles->OnFit = [this](const QRectF& plot) { FitTicks(plot.width()); };
+    Titles->OnCramped = [this] { ChartView->setMinimumSize(ChartView->minimumSize() * 1.08); };
     for (size_t i = 0; i < MaxHourLines; ++i) {
         auto* line = new QLineSeries;
         line->setPointsVisible(true);
@@ -602,6 +597,7 @@ void TExperimentForm::TakeLook(const QFont& font, int32_t fontColour) {
     if (TakeChartLook(*Chart, font, text, dark)) ColourSeries();
     Key->setFont(font);
     Plot(true);
+    Titles->Reset();
     Titles->Fit();
 }
 
@@ -1094,28 +1090,38 @@ void TExperimentForm::Plot(bool layout) {
         hourly ? QString::fromLatin1(Info(figure.Hour).Label) : QString::fromLatin1(Info(figure.Daily).WindowLabel);
     Titles->Set(AxisY, difference ? QStringLiteral("Difference to point 1: ") + label : label);
     AxisX->setTickType(QValueAxis::TicksDynamic);
-    if (hourly) {
-        Titles->Set(AxisX, QStringLiteral("Hour of the day"));
-        AxisX->setTickInterval(2.0);
-        AxisX->setTickAnchor(0.0);
-        AxisX->setRange(0.0, 24.0);
-        AxisX->setLabelFormat(QStringLiteral("%d"));
-    } else {
-        Titles->Set(AxisX, VariedName);
-        // Ticks at round values, half a tick of room either side of the points.
-        double minX = 0.0;
-        double maxX = 1.0;
+    AxisX->setLabelFormat(hourly ? QStringLiteral("%d") : QStringLiteral("%g"));
+    Titles->Set(AxisX, hourly ? QStringLiteral("Hour of the day") : VariedName);
+    FitTicks(Chart->plotArea().width());
+}
+
+void TExperimentForm::FitTicks(qreal plotWidth) {
+    // As many ticks as their labels have room for: a narrow plot, or a large font, has fewer.
+    const QFont font = AxisX->labelsFont();
+    double low = 0.0;
+    double high = 24.0;
+    double interval = HourTickStep(font, plotWidth > 0 ? plotWidth : QWIDGETSIZE_MAX);
+    double anchor = 0.0;
+    if (!TableModel->Hourly()) {
+        low = 0.0;
+        high = 1.0;
         if (!PointX.empty()) {
             const auto [lowest, highest] = std::minmax_element(PointX.begin(), PointX.end());
-            minX = *lowest;
-            maxX = *highest;
+            low = *lowest;
+            high = *highest;
         }
-        const double interval = NiceStep(maxX > minX ? (maxX - minX) / 8 : 1.0);
-        AxisX->setTickInterval(interval);
-        AxisX->setTickAnchor(std::floor(minX / interval) * interval);
-        AxisX->setRange(minX - interval / 2, maxX + interval / 2);
-        AxisX->setLabelFormat(QStringLiteral("%g"));
+        const QString widest = QString::number(std::max(std::fabs(low), std::fabs(high)), 'g', 6) +
+                               (low < 0 ? QStringLiteral("-") : QString());
+        interval = high > low ? ValueTickInterval(low, high, font, widest, plotWidth > 0 ? plotWidth : QWIDGETSIZE_MAX)
+                              : 1.0;
+        // Ticks at round values, half a tick of room either side of the points.
+        anchor = std::floor(low / interval) * interval;
+        low -= interval / 2;
+        high += interval / 2;
     }
+    if (AxisX->tickInterval() != interval) AxisX->setTickInterval(interval);
+    if (AxisX->tickAnchor() != anchor) AxisX->setTickAnchor(anchor);
+    if (AxisX->min() != low || AxisX->max() != high) AxisX->setRange(low, high);
 }
 
 std::string TExperimentForm::TableCsv() const {

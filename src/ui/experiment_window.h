@@ -198,6 +198,8 @@ private:
     void ShowProgress(uint64_t done, uint64_t planned);
     // Draws the points as they stand; `layout` also sets up the axes, names and legend anew.
     void Plot(bool layout);
+    // The horizontal axis's range and ticks for a plot `plotWidth` wide.
+    void FitTicks(qreal plotWidth);
 
     std::unique_ptr<TSweepSession> Session;
     std::optional<TSweepSummary> Result;  // the last sweep's, with the hours
