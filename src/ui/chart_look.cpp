@@ -269,3 +269,10 @@ bool TakeChartLook(QChart& chart, const QFont& font, const QColor& text, bool da
 }
 
 QColor ChartTextColour(const QChart& chart) { return chart.titleBrush().color(); }
+
+QColor ChartBackground(const QChart& chart) {
+    const QBrush brush = chart.backgroundBrush();
+    if (const QGradient* gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
+        return gradient->stops().back().second;
+    return brush.color();
+}

@@ -95,3 +95,5 @@ QString WrappedTitle(const QString& text, const QFont& font, int width);
 bool TakeChartLook(QChart& chart, const QFont& font, const QColor& text, bool dark);
 // The colour of the chart's texts: the user's font colour, or the theme's.
 QColor ChartTextColour(const QChart& chart);
+// The colour of the chart's background (where the theme paints a gradient, its lower end).
+QColor ChartBackground(const QChart& chart);

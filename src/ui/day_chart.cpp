@@ -291,7 +291,7 @@ void TDayChartForm::ShowKey() {
                      {PeopleSeries->name(), colour(PeopleSeries), {}},
                      {LengthSeries->name(), colour(LengthSeries), {}},
                      {HeldSeries->name(), HeldSeries->color(), HeldSeries->color()}});
-    Key->SetColours(Chart->backgroundBrush().color(), ChartTextColour(*Chart));
+    Key->SetColours(ChartBackground(*Chart), ChartTextColour(*Chart));
 }
 
 void TDayChartForm::TakeLook(const QFont& font, int32_t fontColour) {

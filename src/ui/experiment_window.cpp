@@ -1084,7 +1084,7 @@ void TExperimentForm::Plot(bool layout) {
         LineNames = names;
         Key->SetEntries(entries);
     }
-    Key->SetColours(Chart->backgroundBrush().color(), ChartTextColour(*Chart));
+    Key->SetColours(ChartBackground(*Chart), ChartTextColour(*Chart));
 
     const QString label =
         hourly ? QString::fromLatin1(Info(figure.Hour).Label) : QString::fromLatin1(Info(figure.Daily).WindowLabel);

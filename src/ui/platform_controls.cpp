@@ -397,6 +397,17 @@ void TStringGrid::SetBackgroundColor(const QColor& colour, const QColor& text) {
 
 QColor TStringGrid::BackgroundColor() const { return palette().color(QPalette::Base); }
 
+void TStringGrid::SetHeadingColours(const QColor& background, const QColor& text) {
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int col = 0; col < columnCount(); ++col) {
+            if (!IsFixed(col, row)) continue;
+            QTableWidgetItem* heading = ItemAt(col, row);
+            heading->setBackground(background);
+            heading->setForeground(text);
+        }
+    }
+}
+
 void TStringGrid::RaiseClick() {
     if (OnClick) RunHandler(OnClick);
 }

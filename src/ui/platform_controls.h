@@ -145,6 +145,8 @@ public:
     void SetRowHeight(int row, int height) { setRowHeight(row, height); }
     // The cells' background, and the text colour drawn on it.
     void SetBackgroundColor(const QColor& colour, const QColor& text);
+    // The headings' (the first row and column) background and text.
+    void SetHeadingColours(const QColor& background, const QColor& text);
     QColor BackgroundColor() const;
     bool IsFixed(int col, int row) const { return col == 0 || row == 0; }
 

@@ -10,8 +10,18 @@
 #include <algorithm>
 
 TRunListModel::TRunListModel(TListKind kind, const TSimState& state, QObject* parent)
-    : QAbstractTableModel(parent), Kind(kind), State(state) {
+    : QAbstractTableModel(parent),
+      Kind(kind),
+      State(state),
+      HeadingBackground(QApplication::palette().brush(QPalette::Button)),
+      HeadingText(QApplication::palette().brush(QPalette::ButtonText)) {
     Rows = RowsInState();
+}
+
+void TRunListModel::SetHeadingColours(const QBrush& background, const QBrush& text) {
+    HeadingBackground = background;
+    HeadingText = text;
+    emit dataChanged(index(0, 0), index(Rows - 1, 0), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 int TRunListModel::RowsInState() const {
@@ -48,8 +58,8 @@ QVariant TRunListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && Kind == lkVehicles && index.column() == 1)
         return QStringLiteral("Type: 0 car, 1 bus, 2 lorry");
     if (index.column() == 0) {
-        if (role == Qt::BackgroundRole) return QApplication::palette().brush(QPalette::Button);
-        if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::ButtonText);
+        if (role == Qt::BackgroundRole) return HeadingBackground;
+        if (role == Qt::ForegroundRole) return HeadingText;
     }
     return {};
 }

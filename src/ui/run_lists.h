@@ -4,6 +4,7 @@
 // from the simulation state, so a refresh costs the same with ten vehicles or ten thousand.
 
 #include <QAbstractTableModel>
+#include <QBrush>
 #include <QStringList>
 #include <QTableView>
 #include <vector>
@@ -28,6 +29,8 @@ public:
 
     // The text a cell shows; row 0 is the heading row.
     QString CellText(int row, int column) const;
+    // The fixed first column's background and text, as the window's headings have them.
+    void SetHeadingColours(const QBrush& background, const QBrush& text);
 
 private:
     int RowsInState() const;
@@ -35,6 +38,8 @@ private:
     TListKind Kind;
     const TSimState& State;
     int Rows = 1;  // the row count the view knows
+    QBrush HeadingBackground;
+    QBrush HeadingText;
 };
 
 // A list view in the string-grid look: no header views (the heading is row 0, which

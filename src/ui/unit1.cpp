@@ -286,6 +286,8 @@ void TForm1::BuildMenu() {
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Manual1 = Help1->addAction(QStringLiteral("&Manual"));
     AboutHalvorneSimulation1 = Help1->addAction(QStringLiteral("&About Halvorne Simulation"));
+    // The drop-down menus are windows of their own: they take the window's font and colours too.
+    for (QMenu* menu : {Data1, RecentFiles1, Edit7, Layout1, Help1}) menu->setAttribute(Qt::WA_WindowPropagation);
 
     bind(Save1, &TForm1::Save1Click);
     bind(SaveAs1, &TForm1::SaveAs1Click);
@@ -617,6 +619,10 @@ void TForm1::ApplyAppearance() {
     const QColor grid = ColorFromTColor(Appearance.Colours[0]);
     StringGrid1->SetBackgroundColor(
         grid, ReadableTextColour(Appearance.FontColour, grid, QApplication::palette().color(QPalette::Text)));
+    const QPalette theme = QApplication::palette();
+    StringGrid1->SetHeadingColours(theme.color(QPalette::Button),
+                                   ReadableTextColour(Appearance.FontColour, theme.color(QPalette::Button),
+                                                      theme.color(QPalette::ButtonText)));
     if (Appearance.WindowFont != &OwnFont) OwnFont = *Appearance.WindowFont;
     CopyWindowFont(*this);
     SizeScheduleGrid();
@@ -627,9 +633,12 @@ void TForm1::CopyWindowFont(QWidget& window) const {
     window.setFont(Appearance.WindowFont ? *Appearance.WindowFont : OwnFont);
     // Text stays readable on the theme's backgrounds: the window's (button face) for the
     // labels, the boxes' and lists' own for their text.
+    // Labels on a window of button face are drawn in its button text.
     QPalette colours;
     colours.setColor(QPalette::WindowText, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Button),
                                                               colours.color(QPalette::WindowText)));
+    colours.setColor(QPalette::ButtonText, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Button),
+                                                              colours.color(QPalette::ButtonText)));
     colours.setColor(QPalette::Text, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Base),
                                                         colours.color(QPalette::Text)));
     window.setPalette(colours);

@@ -293,6 +293,9 @@ int ButtonWidth(int least, std::initializer_list<std::pair<TButton*, const char*
 }  // namespace
 
 void TForm3::LayoutRunLabels() {
+    // The lists' headings in the window's colours.
+    for (TRunListModel* list : {VehicleList, PeopleList})
+        list->SetHeadingColours(palette().brush(QPalette::Button), palette().brush(QPalette::ButtonText));
     ArrangeForFont();
     const TCanvas& canvas = Canvas;
     int w1 = canvas.TextWidth(Label1->Caption());
