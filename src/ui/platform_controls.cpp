@@ -231,6 +231,32 @@ class TGridEditor : public QStyledItemDelegate {
 public:
     explicit TGridEditor(TStringGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
 
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        // A column is as wide as the widest value's own text: where the style's margins leave too
+        // little room, the text starts at the cell's edge instead of being cut short with "...".
+        if (cell.fontMetrics.horizontalAdvance(cell.text) <=
+            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QString text = cell.text;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(
+            group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(cell.rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);

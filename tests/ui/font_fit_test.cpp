@@ -10,6 +10,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -187,6 +188,19 @@ private slots:
         for (int row = 0; row < 3; ++row) rows += Form1->StringGrid1->RowHeight(row);
         QVERIFY(Form1->StringGrid1->viewport()->height() >= rows - 2 * Form1->StringGrid1->frameWidth());
         if (points > 8) QVERIFY(Form1->OuterWidth() >= 627 && Form1->OuterHeight() >= 289);
+        // A column is as wide as "9999": the largest demand shows whole, not as "1...".
+        TStringGrid& grid = *Form1->StringGrid1;
+        grid.SetCell(2, 1, QStringLiteral("1000"));
+        const QRect cell = grid.visualItemRect(grid.item(1, 2));
+        const QImage shot = grid.viewport()->grab(cell).toImage();
+        const auto inked = [&shot](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (shot.pixelColor(x, y).lightness() < 100) return true;
+            return false;
+        };
+        QVERIFY(inked(0, shot.width() / 4));
+        QVERIFY(inked(shot.width() * 3 / 4, shot.width() - 1));  // the last "0"
 
         // The colours dialog.
         Form1->Colours1->trigger();
