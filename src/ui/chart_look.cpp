@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLegend>
 #include <QPainter>
@@ -139,31 +140,14 @@ void TChartKey::changeEvent(QEvent* event) {
     }
 }
 
-QString WrappedTitle(const QString& text, const QFont& font, int width) {
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(text) <= width) return text;
-    QStringList lines;
-    QString line;
-    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
-            lines << line.toHtmlEscaped();
-            line = word;
-        } else {
-            line = longer;
-        }
-    }
-    if (!line.isEmpty()) lines << line.toHtmlEscaped();
-    return lines.join(QStringLiteral("<br>"));
-}
-
 TAxisTitles::TAxisTitles(QChart& chart) : Chart(chart) {
     // After the layout that changed the plot area, not inside it.
-    QObject::connect(&chart, &QChart::plotAreaChanged, &chart, [this] { Fit(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &chart, &QChart::plotAreaChanged, &chart, [this] { Fit(); }, Qt::QueuedConnection);
 }
 
-void TAxisTitles::Set(QAbstractAxis* axis, const QString& title) {
-    Plain[axis] = title;
+void TAxisTitles::Set(QAbstractAxis* axis, const QStringList& forms) {
+    Forms[axis] = forms;
     Fit();
 }
 
@@ -178,32 +162,34 @@ QStringList TAxisTitles::CutTexts() const {
     return cut;
 }
 
-void TAxisTitles::Reset() {
-    Squeeze = 1.0;
-    Tries = 0;
-}
-
 void TAxisTitles::Fit() {
-    // What the last layout still cut short: a title's lines made shorter, else more room.
+    // What the last layout still cut short asks for more room. Only a chart shown at its full
+    // size counts: one laid out at no size, or squeezed below its least, cuts every text.
     constexpr int MostTries = 8;
-    if (const QStringList cut = CutTexts(); !cut.isEmpty() && Tries < MostTries) {
+    const QList<QGraphicsView*> views = Chart.scene() ? Chart.scene()->views() : QList<QGraphicsView*>();
+    const bool shown = !views.isEmpty() && views.front()->isVisible() &&
+                       views.front()->width() >= views.front()->minimumWidth() &&
+                       views.front()->height() >= views.front()->minimumHeight();
+    if (shown && Tries < MostTries && !CutTexts().isEmpty() && OnCramped) {
         ++Tries;
-        // Tick labels are numbers; a title has words.
-        const bool title = std::any_of(cut.begin(), cut.end(), [](const QString& t) {
-            return std::any_of(t.begin(), t.end(), [](QChar c) { return c.isLetter(); });
-        });
-        if (title && Squeeze > 0.5)
-            Squeeze *= 0.8;
-        else if (OnCramped)
-            OnCramped();
+        OnCramped();
     }
     const QRectF plot = Chart.plotArea();
-    for (auto i = Plain.cbegin(); i != Plain.cend(); ++i) {
+    for (auto i = Forms.cbegin(); i != Forms.cend(); ++i) {
         QAbstractAxis* axis = i.key();
+        const QStringList& forms = i.value();
+        if (forms.isEmpty()) continue;
+        // Before the first layout there is no plot area: the full title, as the chart would have it.
         const qreal along = axis->orientation() == Qt::Vertical ? plot.height() : plot.width();
-        // Before the first layout there is no plot area: one line, as the chart would have it.
-        const QString title =
-            along > 0 ? WrappedTitle(i.value(), axis->titleFont(), static_cast<int>(along * Squeeze) - 4) : i.value();
+        const QFontMetrics metrics(axis->titleFont());
+        QString title = forms.back();
+        if (along <= 0) title = forms.front();
+        for (const QString& form : forms) {
+            if (along > 0 && metrics.horizontalAdvance(form) + 8 <= along) {
+                title = form;
+                break;
+            }
+        }
         if (axis->titleText() != title) axis->setTitleText(title);
     }
     if (OnFit) OnFit(plot);

@@ -48,32 +48,32 @@ private:
     std::vector<std::pair<QWidget*, QLabel*>> Items;  // swatch, name
 };
 
-// The titles of a chart's axes, each broken into lines that fit along its axis: the chart puts
-// a title longer than its axis on one line and cuts it short. Fitted again whenever the plot
-// area changes size; a text the chart still cut short after that (it keeps less room for a
-// title of several lines than it needs at times, and for labels beside them) makes the titles'
-// lines shorter, or else asks for a larger chart (OnCramped), a few times at most.
+// The titles of a chart's axes, each the longest of its forms that fits along its axis on one
+// line: the chart cuts a title longer than its axis short (and keeps too little room for one of
+// several lines). Fitted again whenever the plot area changes size; a text the chart still cut
+// short after that (a tick label) asks for a larger chart (OnCramped), a few times at most.
 class TAxisTitles {
 public:
     explicit TAxisTitles(QChart& chart);
-    void Set(QAbstractAxis* axis, const QString& title);
-    QString Title(QAbstractAxis* axis) const { return Plain.value(axis); }
-    // Breaks every title anew for the plot area as it stands, then runs OnFit.
+    // The title's forms, the longest (the one shown where there is room) first.
+    void Set(QAbstractAxis* axis, const QStringList& forms);
+    void Set(QAbstractAxis* axis, const QString& title) { Set(axis, QStringList{title}); }
+    QString Title(QAbstractAxis* axis) const { return Forms.value(axis).value(0); }
+    // Fits every title anew to the plot area as it stands, then runs OnFit.
     void Fit();
     // Starts afresh, as for a new font.
-    void Reset();
+    void Reset() { Tries = 0; }
     // After each fit, with the plot area: for what else follows the plot's size (the ticks).
     std::function<void(const QRectF& plot)> OnFit;
-    // The chart cut a text short that shorter lines cannot help: it needs more room.
+    // The chart cut a text short that no shorter title helps: it needs more room.
     std::function<void()> OnCramped;
     // The texts the chart shows cut short ("..." at their end).
     QStringList CutTexts() const;
 
 private:
     QChart& Chart;
-    QHash<QAbstractAxis*, QString> Plain;
-    double Squeeze = 1.0;  // of the axis's length, what a title's line may take
-    int Tries = 0;         // changes made for texts still cut short, since the last Reset
+    QHash<QAbstractAxis*, QStringList> Forms;
+    int Tries = 0;  // times more room was asked for since the last Reset
 };
 
 // The hours between the ticks of a 24-hour axis `plotWidth` long whose labels are in `font`:
@@ -84,10 +84,6 @@ int HourTickStep(const QFont& font, qreal plotWidth);
 double ValueTickInterval(double low, double high, const QFont& font, const QString& widest, qreal plotWidth);
 // 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
 double NiceStep(double rough);
-
-// `text` in lines no wider than `width` in `font`, broken between words, as rich text; a word
-// wider than that stands on a line of its own.
-QString WrappedTitle(const QString& text, const QFont& font, int width);
 
 // The chart in `font` and, for a dark window, in the dark theme; its texts in `text` where the
 // user chose a colour (invalid: the theme's own). True when the theme changed, which puts the

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -88,11 +89,20 @@ TDayChartForm::TDayChartForm() {
         const int step = HourTickStep(AxisX->labelsFont(), plot.width() > 0 ? plot.width() : QWIDGETSIZE_MAX);
         if (AxisX->tickCount() != 24 / step + 1) AxisX->setTickCount(24 / step + 1);
     };
-    Titles->OnCramped = [this] { ChartView->setMinimumSize(ChartView->minimumSize() * 1.08); };
-    Titles->Set(AxisX, QStringLiteral("Hour of the day"));
-    Titles->Set(AxisCount, QStringLiteral("Vehicles on the road (vehicles)"));
-    Titles->Set(AxisPeople, QStringLiteral("People waiting (people)"));
-    Titles->Set(AxisLength, QStringLiteral("Total vehicle length (distance units)"));
+    // Grown, it stays on the screen.
+    Titles->OnCramped = [this] {
+        ChartView->setMinimumSize(ChartView->minimumSize() * 1.08);
+        // Once the window has taken its new size.
+        if (isVisible()) QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+    };
+    OnFrame = [this] { KeepOnScreen(); };
+    // Where a title is longer than its axis (a large font, a low window), a shorter form of it:
+    // the key under the plot names the lines in full.
+    Titles->Set(AxisX, {QStringLiteral("Hour of the day"), QStringLiteral("Hour")});
+    Titles->Set(AxisCount, {QStringLiteral("Vehicles on the road (vehicles)"), QStringLiteral("Vehicles")});
+    Titles->Set(AxisPeople, {QStringLiteral("People waiting (people)"), QStringLiteral("People")});
+    Titles->Set(AxisLength, {QStringLiteral("Total vehicle length (distance units)"),
+                             QStringLiteral("Vehicle length (distance units)"), QStringLiteral("Distance units")});
 
     SeeThroughPeople();
     ChartView = new QChartView(Chart);
@@ -117,12 +127,14 @@ TDayChartForm::TDayChartForm() {
     connect(SaveDataButton, &QPushButton::clicked, this, [this] { RunHandler([this] { SaveDataClick(); }); });
     connect(SaveImageButton, &QPushButton::clicked, this, [this] { RunHandler([this] { SaveImageClick(); }); });
 
+    // The buttons under the summary, so the window is no wider than the summary's lines.
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Summary, 1);
-    buttons->addWidget(SaveDataButton, 0, Qt::AlignBottom);
-    buttons->addWidget(SaveImageButton, 0, Qt::AlignBottom);
+    buttons->addStretch(1);
+    buttons->addWidget(SaveDataButton);
+    buttons->addWidget(SaveImageButton);
     auto* layout = new QVBoxLayout(Client());
     layout->addWidget(Picture, 1);
+    layout->addWidget(Summary);
     layout->addLayout(buttons);
 
     ShowKey();
@@ -308,18 +320,17 @@ void TDayChartForm::TakeLook(const QFont& font, int32_t fontColour) {
     const QFontMetrics metrics(font);
     const int line = metrics.height();
     const int labels = metrics.horizontalAdvance(QStringLiteral("00000"));
-    const int axis = labels + 2 * line + 16;  // labels and a title of two lines
-    int longestTitle = 0;
-    for (const QString& title : {Titles->Title(AxisCount), Titles->Title(AxisPeople), Titles->Title(AxisLength)})
-        longestTitle = std::max(longestTitle, metrics.horizontalAdvance(title));
-    ChartView->setMinimumSize(3 * axis + 10 * line + 24, 3 * line + 16 + std::max(10 * line, longestTitle / 2 + 8) + 20);
+    const int axis = labels + line + 16;  // labels and a title
+    // Two axes at the left crowd their labels unless the plot is wide.
+    ChartView->setMinimumSize(3 * axis + 12 * line + 24, 2 * line + 16 + 10 * line + 20);
     Titles->Reset();
     Titles->Fit();
 }
 
 QSize TDayChartForm::LeastSize() const {
-    const QSize least = minimumSizeHint();
-    return {least.width(), std::max(least.height(), layout()->totalHeightForWidth(least.width()))};
+    // The plot reads well from about 460 pixels across; larger fonts need more.
+    const int width = std::max(460, minimumSizeHint().width());
+    return {width, std::max(minimumSizeHint().height(), layout()->totalHeightForWidth(width))};
 }
 
 QSize TDayChartForm::WantedSize() const { return DesignSize.expandedTo(LeastSize() + QSize(120, 120)); }

@@ -80,7 +80,7 @@ public:
     QLineSeries* LengthSeries = nullptr;
     QScatterSeries* HeldSeries = nullptr;
     QChartView* ChartView = nullptr;
-    TChartKey* Key = nullptr;  // under the plot
+    TChartKey* Key = nullptr;    // under the plot
     QWidget* Picture = nullptr;  // the plot and its key, as an image is saved
     QLabel* Summary = nullptr;
     QPushButton* SaveDataButton = nullptr;

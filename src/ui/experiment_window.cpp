@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -145,7 +146,6 @@ QString ScenarioText(const QString& name, const TSimParams& s) {
         text += QStringLiteral("%1 %2, ").arg(QString::fromLatin1(f.Name)).arg(s.*f.Member);
     return text + QStringLiteral("and its demand table)");
 }
-
 
 // The points an hourly figure draws a line for: every one, or MaxHourLines spread from the first to the last.
 std::vector<size_t> HourLinePoints(size_t points) {
@@ -412,7 +412,12 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     Chart->addAxis(AxisY, Qt::AlignLeft);
     Titles = std::make_unique<TAxisTitles>(*Chart);
     Titles->OnFit = [this](const QRectF& plot) { FitTicks(plot.width()); };
-    Titles->OnCramped = [this] { ChartView->setMinimumSize(ChartView->minimumSize() * 1.08); };
+    // Grown, it stays on the screen.
+    Titles->OnCramped = [this] {
+        ChartView->setMinimumSize(ChartView->minimumSize() * 1.08);
+        // Once the window has taken its new size.
+        if (isVisible()) QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+    };
     for (size_t i = 0; i < MaxHourLines; ++i) {
         auto* line = new QLineSeries;
         line->setPointsVisible(true);
@@ -1088,10 +1093,14 @@ void TExperimentForm::Plot(bool layout) {
 
     const QString label =
         hourly ? QString::fromLatin1(Info(figure.Hour).Label) : QString::fromLatin1(Info(figure.Daily).WindowLabel);
-    Titles->Set(AxisY, difference ? QStringLiteral("Difference to point 1: ") + label : label);
+    // Shorter forms where the axis is too short for the whole title.
+    Titles->Set(AxisY, difference ? QStringList{QStringLiteral("Difference to point 1: ") + label,
+                                                QStringLiteral("Difference: ") + label, QStringLiteral("Difference")}
+                                  : QStringList{label, QStringLiteral("Mean")});
     AxisX->setTickType(QValueAxis::TicksDynamic);
     AxisX->setLabelFormat(hourly ? QStringLiteral("%d") : QStringLiteral("%g"));
-    Titles->Set(AxisX, hourly ? QStringLiteral("Hour of the day") : VariedName);
+    Titles->Set(AxisX, hourly ? QStringList{QStringLiteral("Hour of the day"), QStringLiteral("Hour")}
+                              : QStringList{VariedName});
     FitTicks(Chart->plotArea().width());
 }
 
@@ -1112,8 +1121,8 @@ void TExperimentForm::FitTicks(qreal plotWidth) {
         }
         const QString widest = QString::number(std::max(std::fabs(low), std::fabs(high)), 'g', 6) +
                                (low < 0 ? QStringLiteral("-") : QString());
-        interval = high > low ? ValueTickInterval(low, high, font, widest, plotWidth > 0 ? plotWidth : QWIDGETSIZE_MAX)
-                              : 1.0;
+        interval =
+            high > low ? ValueTickInterval(low, high, font, widest, plotWidth > 0 ? plotWidth : QWIDGETSIZE_MAX) : 1.0;
         // Ticks at round values, half a tick of room either side of the points.
         anchor = std::floor(low / interval) * interval;
         low -= interval / 2;

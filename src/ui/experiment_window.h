@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "chart_look.h"
+#include "output/summary_forms.h"
 #include "plan/experiment_plan.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
-#include "output/summary_forms.h"
 #include "session/sweep_session.h"
 
 class QAreaSeries;

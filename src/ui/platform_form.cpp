@@ -67,8 +67,10 @@ void TForm::SetOuterSize(int width, int height) {
 
 void TForm::FitFrame() {
     const QSize frame = frameGeometry().size() - geometry().size();
-    // Shown but not framed yet: the frame assumed stands until the manager's comes.
-    if (FrameAssumed && frame.isNull()) return;
+    // Shown but not framed yet: the frame assumed stands until the manager's comes. A window
+    // framed keeps its frame while shown: none seen for a moment (as while it is being moved) is
+    // no change.
+    if (frame.isNull() && (FrameAssumed || (isVisible() && !KnownFrame.isNull()))) return;
     FrameAssumed = false;
     if (frame == KnownFrame) return;
     KnownFrame = frame;
@@ -77,6 +79,8 @@ void TForm::FitFrame() {
     if (RequestedOuter.isValid()) resize(RequestedOuter - KnownFrame);
     if (OnFrame) RunHandler(OnFrame);
     if (FirstShowing) Centre();
+    // Centred once with its frame; moved afterwards, it stays where it was put.
+    if (!frame.isNull()) FirstShowing = false;
 }
 
 QPoint CentredIn(const QRect& area, const QSize& outer) {
@@ -115,13 +119,12 @@ TSideBySide PlaceBeside(const QRect& area, const QRect& other, const QRect& keep
         }
         return placed({area.x() + width, other.y()}, area.x(), width);
     }
-    // No room for both: the other at the left edge, this at the right over the other's right
-    // part, but not over what must stay clear, unless that leaves less than half the least to read.
+    // No room for both: the other at the left edge, this at the right over the other's right part,
+    // clear of what must stay clear unless the least this can be does not fit beside that.
     const QPoint at(area.x(), other.y());
     const int clear = at.x() + keepClear.x() + keepClear.width();
-    const int leastWidth = std::min(least.width(), area.width());
-    const int x = std::min(std::max(clear, areaEnd - leastWidth), areaEnd - leastWidth / 2);
-    return placed(at, x, areaEnd - x);
+    const int width = std::min({std::max(least.width(), areaEnd - clear), wanted.width(), area.width()});
+    return placed(at, areaEnd - width, width);
 }
 
 QRect TForm::AvailableArea() const {
@@ -145,7 +148,10 @@ void TForm::ShowBeside(TForm& other, const QRect& keepClear, const QSize& wanted
     if (const QRect area = AvailableArea(); area.isValid()) {
         const TSideBySide place =
             PlaceBeside(area, other.frameGeometry(), keepClear, wanted + KnownFrame, least + KnownFrame);
-        if (place.Other != other.frameGeometry().topLeft()) other.move(place.Other);
+        if (place.Other != other.frameGeometry().topLeft()) {
+            other.FirstShowing = false;  // put here, no longer centred
+            other.move(place.Other);
+        }
         RequestedOuter = place.Placed.size();
         resize(RequestedOuter - KnownFrame);
         move(place.Placed.topLeft());
@@ -166,7 +172,10 @@ void TForm::FitOuterSize(const QSize& needed) {
     // A size the user chose is theirs wherever it holds the controls.
     const QSize outer = RequestedOuter.isValid() ? needed : needed.expandedTo(now);
     if (outer != now) SetOuterSize(outer.width(), outer.height());
-    if (isVisible()) KeepOnScreen();
+    if (!isVisible()) return;
+    // Grown at its first showing: centred as it now is.
+    if (FirstShowing) Centre();
+    KeepOnScreen();
 }
 
 void TForm::KeepOnScreen() {

@@ -33,7 +33,8 @@ struct TSideBySide {
 // there is room and never narrower than `least` where that can be had: on the side with room
 // for `wanted` (the right first), else sized to the room of the roomier side, else with the
 // other moved over as little as gives room. Only where the area cannot hold both side by side
-// does it cover part of the other, then never `keepClear` (in the other's frame coordinates).
+// does it cover part of the other, and then not `keepClear` (in the other's frame coordinates)
+// unless even `least` does not fit beside that.
 TSideBySide PlaceBeside(const QRect& area, const QRect& other, const QRect& keepClear, const QSize& wanted,
                         const QSize& least);
 

@@ -83,8 +83,8 @@ TRoadLegend RoadLegend(int outerW, int outerH, int bandTop, int32_t peopleWaitin
     const int middle = Rounded(a + b / 2);
     legend.Crossing = QRect(middle - MarkHalfWidth, top, 2 * MarkHalfWidth + 1, textHeight);
     legend.CrossingText = CrossingText(peopleWaiting);
-    legend.CrossingTextBox = QRect(legend.Crossing.right() + TextGap, top,
-                                   metrics.horizontalAdvance(legend.CrossingText), textHeight);
+    legend.CrossingTextBox =
+        QRect(legend.Crossing.right() + TextGap, top, metrics.horizontalAdvance(legend.CrossingText), textHeight);
 
     const int side = SwatchSide(textHeight);
     int x = Rounded(a);

@@ -15,8 +15,8 @@
 #include <QMimeData>
 #include <QPalette>
 #include <QProcess>
-#include <QScrollBar>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -133,15 +133,14 @@ constexpr int DesignBoxHeight = 21;
 constexpr int DesignRowPitch = 32;
 constexpr int DesignGridTop = 96;
 constexpr QSize DesignOuter(627, 289);
-constexpr int LabelGap = 4;     // at least, between a label and its box
-constexpr int ColumnGap = 16;   // at least, between the first column's boxes and the second's labels
-constexpr int RowGap = 4;       // at least, between rows
+constexpr int LabelGap = 4;    // at least, between a label and its box
+constexpr int ColumnGap = 16;  // at least, between the first column's boxes and the second's labels
+constexpr int RowGap = 4;      // at least, between rows
 // The outer height not given to the grid: frame, title bar and menu bar with a margin below.
 constexpr int DesignGridBottom = 57;
 constexpr int GridBottomMargin = 8;
 // What a parameter box must show whole: its widest value.
 const QString WidestValue = QStringLiteral("00000");
-
 
 // Other sizes are kept and written back but not given to a font: text that large only
 // exhausts memory.
@@ -620,9 +619,9 @@ void TForm1::ApplyAppearance() {
     StringGrid1->SetBackgroundColor(
         grid, ReadableTextColour(Appearance.FontColour, grid, QApplication::palette().color(QPalette::Text)));
     const QPalette theme = QApplication::palette();
-    StringGrid1->SetHeadingColours(theme.color(QPalette::Button),
-                                   ReadableTextColour(Appearance.FontColour, theme.color(QPalette::Button),
-                                                      theme.color(QPalette::ButtonText)));
+    StringGrid1->SetHeadingColours(
+        theme.color(QPalette::Button),
+        ReadableTextColour(Appearance.FontColour, theme.color(QPalette::Button), theme.color(QPalette::ButtonText)));
     if (Appearance.WindowFont != &OwnFont) OwnFont = *Appearance.WindowFont;
     CopyWindowFont(*this);
     SizeScheduleGrid();

@@ -341,19 +341,27 @@ void TForm3::ArrangeForFont() {
     for (TLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
         w1 = std::max(w1, canvas.TextWidth(l->Caption()));
     const int values1 = Label1->x() + w1 + 5;
-    const int column2 = std::max({DesignColumn2, StringGrid1->x() + list1.width() + Gap,
-                                  values1 + canvas.TextWidth(WidestValue) + Gap});
+    const int column2 = std::max(
+        {DesignColumn2, StringGrid1->x() + list1.width() + Gap, values1 + canvas.TextWidth(WidestValue) + Gap});
     StringGrid2->setGeometry(column2, listTop, list2.width(), list2.height());
 
     // The rows of labels: their design tops while a line fits in a row.
     const int rowTop = std::max(DesignRowTop, listTop + std::max(list1.height(), list2.height()) + 7);
     const int pitch = std::max(DesignRowPitch, labelHeight);
-    const std::array<std::pair<TLabel*, TLabel*>, 7> first = {
-        {{Label1, Label8}, {Label2, Label9}, {Label3, Label10}, {Label4, Label11}, {Label5, Label12},
-         {Label6, Label13}, {Label7, Label14}}};
-    const std::array<std::pair<TLabel*, TLabel*>, 7> second = {
-        {{Label27, Label28}, {Label15, Label21}, {Label16, Label22}, {Label17, Label23}, {Label18, Label24},
-         {Label19, Label25}, {Label20, Label26}}};
+    const std::array<std::pair<TLabel*, TLabel*>, 7> first = {{{Label1, Label8},
+                                                               {Label2, Label9},
+                                                               {Label3, Label10},
+                                                               {Label4, Label11},
+                                                               {Label5, Label12},
+                                                               {Label6, Label13},
+                                                               {Label7, Label14}}};
+    const std::array<std::pair<TLabel*, TLabel*>, 7> second = {{{Label27, Label28},
+                                                                {Label15, Label21},
+                                                                {Label16, Label22},
+                                                                {Label17, Label23},
+                                                                {Label18, Label24},
+                                                                {Label19, Label25},
+                                                                {Label20, Label26}}};
     for (size_t row = 0; row < first.size(); ++row) {
         const int top = rowTop + static_cast<int>(row) * pitch;
         first[row].first->move(first[row].first->x(), top);

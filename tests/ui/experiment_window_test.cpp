@@ -3,27 +3,27 @@
 // sweep on worker threads that gives the batch runner's table, Cancel, and the end of a sweep
 // when the simulation window closes or goes.
 
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QCoreApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
-#include <QHeaderView>
 #include <QStyle>
 #include <QTableView>
 #include <QTest>
@@ -251,43 +251,83 @@ private slots:
         QTest::addColumn<QString>("values");  // FROM:TO:STEP or a list
         QTest::addColumn<QString>("seed");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("From below the range") << "CrossingTime" << "2:4:1" << "1"
+        QTest::newRow("From below the range") << "CrossingTime"
+                                              << "2:4:1"
+                                              << "1"
                                               << "From: CrossingTime is 2, outside 3 to 10";
-        QTest::newRow("To above the range") << "CrossingTime" << "3:11:1" << "1" << "To: CrossingTime is 11, outside 3 to 10";
-        QTest::newRow("To below From") << "CrossingTime" << "8:5:1" << "1" << "To: 5 is less than From, 8";
-        QTest::newRow("From not a number") << "RoadLength" << "x:5000:500" << "1"
+        QTest::newRow("To above the range") << "CrossingTime"
+                                            << "3:11:1"
+                                            << "1"
+                                            << "To: CrossingTime is 11, outside 3 to 10";
+        QTest::newRow("To below From") << "CrossingTime"
+                                       << "8:5:1"
+                                       << "1"
+                                       << "To: 5 is less than From, 8";
+        QTest::newRow("From not a number") << "RoadLength"
+                                           << "x:5000:500"
+                                           << "1"
                                            << "From: RoadLength needs a whole number, not 'x'";
-        QTest::newRow("Step empty") << "RoadLength" << "500:5000:" << "1" << "Step: RoadLength needs a whole number";
-        QTest::newRow("Step 0") << "MoveVariation" << "2:20:0" << "1" << "Step: needs a whole number above 0, not '0'";
-        QTest::newRow("a factor out of range") << "CarsScale" << "0.5:12:0.5" << "1"
+        QTest::newRow("Step empty") << "RoadLength"
+                                    << "500:5000:"
+                                    << "1"
+                                    << "Step: RoadLength needs a whole number";
+        QTest::newRow("Step 0") << "MoveVariation"
+                                << "2:20:0"
+                                << "1"
+                                << "Step: needs a whole number above 0, not '0'";
+        QTest::newRow("a factor out of range") << "CarsScale"
+                                               << "0.5:12:0.5"
+                                               << "1"
                                                << "To: CarsScale is 12, outside 0 to 10";
         QTest::newRow("two in the list out of range")
-            << "RoadLength" << "100,6000" << "1"
+            << "RoadLength"
+            << "100,6000"
+            << "1"
             << "List: RoadLength is 100, outside 500 to 5000\nList: RoadLength is 6000, outside 500 to 5000";
-        QTest::newRow("not a number in the list") << "MoveForward" << "60,6o" << "1"
+        QTest::newRow("not a number in the list") << "MoveForward"
+                                                  << "60,6o"
+                                                  << "1"
                                                   << "List: MoveForward needs a whole number, not '6o'";
         QTest::newRow("a factor with too many decimals")
-            << "PeopleScale" << "1,0.1234567" << "1"
+            << "PeopleScale"
+            << "1,0.1234567"
+            << "1"
             << "List: PeopleScale needs a factor from 0 to 10 with at most 6 decimals, not '0.1234567'";
-        QTest::newRow("a gap in the list") << "CrossingTime" << "3,,5,,7" << "1"
+        QTest::newRow("a gap in the list") << "CrossingTime"
+                                           << "3,,5,,7"
+                                           << "1"
                                            << "List: a value is missing between two commas";
-        QTest::newRow("an empty list") << "CrossingTime" << " " << "1" << "List: needs values such as 3,5,8";
+        QTest::newRow("an empty list") << "CrossingTime"
+                                       << " "
+                                       << "1"
+                                       << "List: needs values such as 3,5,8";
         QTest::newRow("percentages over 100: the first value of the range")
-            << "LorryPercent" << "80:100:5" << "1"
+            << "LorryPercent"
+            << "80:100:5"
+            << "1"
             << "To: LorryPercent 95 and the scenario's BusPercent 10 add up to 105, more than 100";
-        QTest::newRow("scaled demand over 1000")
-            << "CarsScale" << "3,4" << "1"
-            << "List: CarsScale 4 makes Cars9 1200, more than 1000\n"
-               "List: CarsScale 4 makes Cars18 1120, more than 1000";
+        QTest::newRow("scaled demand over 1000") << "CarsScale"
+                                                 << "3,4"
+                                                 << "1"
+                                                 << "List: CarsScale 4 makes Cars9 1200, more than 1000\n"
+                                                    "List: CarsScale 4 makes Cars18 1120, more than 1000";
         QTest::newRow("too many values")
-            << "RoadLength" << "500:5000:1" << "1"
+            << "RoadLength"
+            << "500:5000:1"
+            << "1"
             << "Step: 500 to 5000 in steps of 1 is 4501 values, more than the 1000 this window plots";
-        QTest::newRow("bad seed") << "CrossingTime" << "3:10:1" << "-1"
+        QTest::newRow("bad seed") << "CrossingTime"
+                                  << "3:10:1"
+                                  << "-1"
                                   << "First seed: needs a whole number from 0 to 4294967295, not '-1'";
-        QTest::newRow("seed too large") << "CrossingTime" << "3:10:1" << "4294967296"
+        QTest::newRow("seed too large") << "CrossingTime"
+                                        << "3:10:1"
+                                        << "4294967296"
                                         << "First seed: needs a whole number from 0 to 4294967295, not '4294967296'";
         QTest::newRow("every field at once")
-            << "CrossingTime" << "a:20:0" << "x"
+            << "CrossingTime"
+            << "a:20:0"
+            << "x"
             << "From: CrossingTime needs a whole number, not 'a'\nTo: CrossingTime is 20, outside 3 to 10\n"
                "Step: needs a whole number above 0, not '0'\n"
                "First seed: needs a whole number from 0 to 4294967295, not 'x'";
@@ -526,12 +566,15 @@ private slots:
         words.removeLast();
         QStringList expected = {"halvorne-batch", "--seed", "77", "--replications", "6"};
         for (const QString& set : sets) expected << "--set" << set;
-        expected << "--vary" << "CrossingTime=3:9:3" << "--threads" << "3";
+        expected << "--vary"
+                 << "CrossingTime=3:9:3"
+                 << "--threads"
+                 << "3";
         if (hours) expected << "--by-hour";
-        expected << "--format" << "csv" << file;
+        expected << "--format"
+                 << "csv" << file;
         QCOMPARE(words, expected);
-        for (const QString& word : command.split(QStringLiteral("' '")))
-            QVERIFY(!word.isEmpty());
+        for (const QString& word : command.split(QStringLiteral("' '"))) QVERIFY(!word.isEmpty());
         QVERIFY(command.startsWith(QLatin1Char('\'')) && command.endsWith(QLatin1Char('\'')));
 
         Window().RunButton->click();

@@ -52,7 +52,8 @@ bool LabelHoldsItsText(const QLabel& label) {
     int widest = 0;
     for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
     const QRect room = label.contentsRect();
-    return widest <= room.width() && static_cast<int>(lines.size()) * metrics.lineSpacing() - metrics.leading() <= room.height();
+    return widest <= room.width() &&
+           static_cast<int>(lines.size()) * metrics.lineSpacing() - metrics.leading() <= room.height();
 }
 
 // A button's caption inside the part of it the style draws text in.
@@ -166,7 +167,8 @@ private slots:
         QTest::addColumn<QByteArray>("family");
         QTest::addColumn<int>("points");
         for (const int points : {8, 12, 14, 20})
-            QTest::newRow(qPrintable(QStringLiteral("DejaVu Sans %1").arg(points))) << QByteArray("DejaVu Sans") << points;
+            QTest::newRow(qPrintable(QStringLiteral("DejaVu Sans %1").arg(points)))
+                << QByteArray("DejaVu Sans") << points;
         QTest::newRow("Times New Roman 14") << QByteArray("Times New Roman") << 14;
         QTest::newRow("Times New Roman 20") << QByteArray("Times New Roman") << 20;
     }
@@ -180,7 +182,8 @@ private slots:
         // bar on one line, the grid's rows whole, all inside the window.
         VerifyApartAndInside(*Form1->Client());
         VerifyLabelsAndButtons(*Form1);
-        for (int n = 1; n <= 6; ++n) QVERIFY2(BoxHoldsText(*Form1->EditBox(n), QStringLiteral("5000")), qPrintable(QString::number(n)));
+        for (int n = 1; n <= 6; ++n)
+            QVERIFY2(BoxHoldsText(*Form1->EditBox(n), QStringLiteral("5000")), qPrintable(QString::number(n)));
         QCOMPARE(Form1->MainMenu1->height(), Form1->MainMenu1->sizeHint().height());
         for (QAction* a : Form1->MainMenu1->actions())
             if (a->isVisible()) QVERIFY(Form1->MainMenu1->rect().contains(Form1->MainMenu1->actionGeometry(a)));
@@ -232,10 +235,9 @@ private slots:
         QCOMPARE(QFontMetrics(legend.Font).height(), QFontMetrics(Form3->font()).height());
         QCOMPARE(legend.Keys.size(), size_t{3});
         QVERIFY(Form3->Client()->rect().contains(legend.CrossingTextBox));
-        QVERIFY(Form3->Client()->rect().contains(QRect(QPoint(Form3->RoadDrawing().front().Left,
-                                                              Form3->RoadDrawing().front().Top),
-                                                       QPoint(Form3->RoadDrawing().front().Right - 1,
-                                                              Form3->RoadDrawing().front().Bottom - 1))));
+        QVERIFY(Form3->Client()->rect().contains(
+            QRect(QPoint(Form3->RoadDrawing().front().Left, Form3->RoadDrawing().front().Top),
+                  QPoint(Form3->RoadDrawing().front().Right - 1, Form3->RoadDrawing().front().Bottom - 1))));
 
         // The day chart: every text whole, the key's names included.
         Form3->Button6->click();

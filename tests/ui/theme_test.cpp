@@ -211,8 +211,7 @@ private slots:
                 const QColor background = ChartBackground(chart);
                 QCOMPARE(background.lightness() < 128, dark);
                 for (QAbstractAxis* axis : chart.axes())
-                    if (axis->isVisible())
-                        QVERIFY(ContrastRatio(axis->labelsBrush().color(), background) >= 4.5);
+                    if (axis->isVisible()) QVERIFY(ContrastRatio(axis->labelsBrush().color(), background) >= 4.5);
             }
             // The key under each plot stands on the plot's own background.
             for (TChartKey* key : {Form3->DayChart->Key, Form3->Experiment->Key})

@@ -96,13 +96,13 @@ private slots:
             << QRect(0, 200, 720, 540) << QPoint(720, 200);
         QTest::newRow("1024 x 768: over the right margin, the buttons clear")
             << QRect(0, 0, 1024, 768) << QRect(235, 85, 555, 597) << QRect(9, 463, 530, 57) << QSize(722, 565)
-            << QSize(486, 385) << QRect(539, 85, 485, 565) << QPoint(0, 85);
-        QTest::newRow("too little beside the buttons: half the least")
+            << QSize(470, 385) << QRect(539, 85, 485, 565) << QPoint(0, 85);
+        QTest::newRow("too little beside the buttons: the least, over them")
             << QRect(0, 0, 800, 600) << QRect(100, 10, 700, 580) << QRect(0, 500, 690, 40) << QSize(720, 540)
-            << QSize(480, 360) << QRect(560, 10, 240, 540) << QPoint(0, 10);
+            << QSize(480, 360) << QRect(320, 10, 480, 540) << QPoint(0, 10);
         QTest::newRow("area not at 0, 0, lower than wanted")
-            << QRect(1920, 27, 1280, 513) << QRect(2000, 27, 553, 572) << buttons << QSize(720, 540)
-            << QSize(480, 360) << QRect(2553, 27, 647, 513) << QPoint(2000, 27);
+            << QRect(1920, 27, 1280, 513) << QRect(2000, 27, 553, 572) << buttons << QSize(720, 540) << QSize(480, 360)
+            << QRect(2553, 27, 647, 513) << QPoint(2000, 27);
     }
     void PlacedBesideAnother() {
         QFETCH(QRect, area);
