@@ -15,6 +15,9 @@ if [[ "${1:-}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth cups cups-client
              clang libclang-rt-14-dev valgrind slurm-wlm munge
              at-spi2-core python3-pyatspi dbus-daemon)
+  # The window tests under a real window manager: openbox frames the windows, x11-utils reads
+  # their frames (xprop, xwininfo).
+  packages+=(openbox x11-utils)
   # clang-tidy; the package test: cpack's dpkg-shlibdeps, lintian, the desktop and AppStream
   # validators, the MIME database and man (which reports mistakes in the manual pages).
   packages+=(clang-tidy-14 lintian desktop-file-utils shared-mime-info appstream man-db)
