@@ -204,8 +204,10 @@ constexpr int LabelSpacing = 12;
 
 int HourTickStep(const QFont& font, qreal plotWidth) {
     const int label = QFontMetrics(font).horizontalAdvance(QStringLiteral("24")) + LabelSpacing;
-    for (const int step : {2, 3, 4, 6, 12})
-        if ((24 / step + 1) * label <= plotWidth) return step;
+    for (const int step : {2, 3, 4, 6, 12}) {
+        const int labels = 24 / step + 1;
+        if (labels * label <= plotWidth) return step;
+    }
     return 24;
 }
 

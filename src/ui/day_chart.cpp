@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -93,7 +92,7 @@ TDayChartForm::TDayChartForm() {
     Titles->OnCramped = [this] {
         ChartView->setMinimumSize(ChartView->minimumSize() * 1.08);
         // Once the window has taken its new size.
-        if (isVisible()) QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+        if (isVisible()) KeepOnScreenSoon();
     };
     OnFrame = [this] { KeepOnScreen(); };
     // Where a title is longer than its axis (a large font, a low window), a shorter form of it:

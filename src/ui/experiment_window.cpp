@@ -29,7 +29,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -416,7 +415,7 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     Titles->OnCramped = [this] {
         ChartView->setMinimumSize(ChartView->minimumSize() * 1.08);
         // Once the window has taken its new size.
-        if (isVisible()) QTimer::singleShot(0, this, [this] { KeepOnScreen(); });
+        if (isVisible()) KeepOnScreenSoon();
     };
     for (size_t i = 0; i < MaxHourLines; ++i) {
         auto* line = new QLineSeries;

@@ -47,6 +47,9 @@ TForm::TForm() : QWidget(nullptr, Qt::Window) {
     Layout->setSpacing(0);
     ClientArea = new QWidget(this);
     Layout->addWidget(ClientArea);
+    ScreenTimer.setSingleShot(true);
+    ScreenTimer.setInterval(0);
+    connect(&ScreenTimer, &QTimer::timeout, this, [this] { KeepOnScreen(); });
 }
 
 void TForm::SetMenuBar(QMenuBar* bar) {

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -83,6 +84,8 @@ public:
     void FitOuterSize(const QSize& needed);
     // Moves the shown window into the screen's available area as far as it must.
     void KeepOnScreen();
+    // The same once the events waiting have run: after a change of size still to come.
+    void KeepOnScreenSoon() { ScreenTimer.start(); }
     // The screen's area for windows: the panels left out.
     QRect AvailableArea() const;
 
@@ -119,4 +122,5 @@ private:
     bool FrameAssumed = false;  // KnownFrame is another window's until the manager frames this one
     QSize RequestedOuter;       // invalid once the size was changed otherwise
     QSize KnownFrame{0, 0};     // frame size less widget size, as last seen
+    QTimer ScreenTimer;         // KeepOnScreenSoon
 };
