@@ -48,6 +48,8 @@ constexpr const char* UserTextProperty = "halvorneUserText";
 }  // namespace
 
 TChartKey::TChartKey(QWidget* parent) : QWidget(parent) {
+    // On the chart's own background, not the window's button face.
+    setBackgroundRole(QPalette::Window);
     setAutoFillBackground(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

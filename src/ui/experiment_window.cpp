@@ -335,7 +335,7 @@ void TSweepTableView::WidenToRows(int first, int last) {
 
 TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     setWindowTitle(QStringLiteral("Experiment"));
-    resize(760, 720);
+    resize(760, 820);
     OnClose = [this] {
         // A hidden window has no one watching: its sweep stops.
         if (Session) CancelClick();
@@ -508,7 +508,7 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     results->addWidget(Table);
     results->setStretchFactor(0, 3);
     results->setStretchFactor(1, 1);
-    results->setSizes({420, 150});
+    results->setSizes({500, 150});
 
     auto* layout = new QVBoxLayout(Client());
     layout->addWidget(ScenarioLabel);

@@ -214,8 +214,12 @@ private slots:
                     if (axis->isVisible()) QVERIFY(ContrastRatio(axis->labelsBrush().color(), background) >= 4.5);
             }
             // The key under each plot stands on the plot's own background.
-            for (TChartKey* key : {Form3->DayChart->Key, Form3->Experiment->Key})
+            for (TChartKey* key : {Form3->DayChart->Key, Form3->Experiment->Key}) {
                 QCOMPARE(key->palette().color(QPalette::Window).lightness() < 128, dark);
+                if (key->height() > 0)  // the experiment's has no line before a sweep
+                    QCOMPARE(key->grab().toImage().pixelColor(key->width() - 2, key->height() - 2),
+                             key->palette().color(QPalette::Window));
+            }
             // The experiment's lines keep their colours under either theme.
             QCOMPARE(Form3->Experiment->MeanSeries->pen().color(), QColor(31, 119, 180));
             Form3->Experiment->hide();
