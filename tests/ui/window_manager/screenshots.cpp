@@ -139,8 +139,7 @@ private slots:
             RunExampleDay();
             Shoot(QStringLiteral("simulation-window.png"), {Form3});
             Form3->Button6->click();
-            Shoot(QStringLiteral("day-chart.png"), {Form3->DayChart.get()});
-            Shoot(QStringLiteral("simulation-window-and-day-chart.png"), {Form3, Form3->DayChart.get()});
+                Shoot(QStringLiteral("simulation-window-and-day-chart.png"), {Form3, Form3->DayChart.get()});
             Form3->Button9->click();
             TExperimentForm& experiment = *Form3->Experiment;
             experiment.VaryBox->setCurrentText(QStringLiteral("CrossingTime"));

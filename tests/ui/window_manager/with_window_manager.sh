@@ -47,6 +47,9 @@ done
 
 export QT_QPA_PLATFORM=xcb
 export HALVORNE_TEST_SCREEN="$screen"
+# Under the sanitizers: D-Bus's own allocations at exit are no leak of the program's.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
 status=0
 timeout -k 5 120 "$@" || status=$?
 [[ $status -eq 0 ]] || fail "the test failed with status $status on a ${screen} screen"
