@@ -554,6 +554,7 @@ void TExperimentForm::ShowForm() {
     TakeLook(font(), Form1->Appearance.FontColour);
     show();
     activateWindow();
+    KeepOnScreenSoon();  // a larger font may have grown it
 }
 
 void TExperimentForm::changeEvent(QEvent* event) {

@@ -87,6 +87,8 @@ void TForm2::LayOutForFont() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     SetClientSize(std::max(colourWidth - 1 + 17, 2 * answerWidth - 1), answers + height);
     setFixedSize(size());
+    // Grown while shown (the font comes after the showing): still on the screen.
+    if (isVisible()) KeepOnScreenSoon();
 }
 
 void TForm2::PickColour(int slot) {
