@@ -258,7 +258,6 @@ void TForm3::DrawRoad() {
     int bandTop = 0;
     for (const QWidget* w : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w->isVisibleTo(this)) bandTop = std::max(bandTop, w->geometry().bottom() + 2);
-
     Legend = RoadLegend(OuterWidth(), OuterHeight(), bandTop, SimState.LastPerson + 1, kinds, font());
     Client()->update();
 }
