@@ -21,6 +21,9 @@ if [[ "${1:-}" == test ]]; then
   # The module's tests (pytest; its tables as pandas DataFrames) and the documentation's example;
   # the summaries' statistics recomputed independently (scipy, mpmath).
   packages+=(python3-pytest python3-pandas python3-matplotlib python3-scipy python3-mpmath)
+  # The window tests under a real window manager: openbox frames the windows, x11-utils reads
+  # their frames (xprop, xwininfo).
+  packages+=(openbox x11-utils)
   # clang-tidy; the package test: cpack's dpkg-shlibdeps, lintian, the desktop and AppStream
   # validators, the MIME database and man (which reports mistakes in the manual pages).
   packages+=(clang-tidy-14 lintian desktop-file-utils shared-mime-info appstream man-db)

@@ -15,6 +15,7 @@
 
 #include "bench_scenarios.h"
 #include "day_chart.h"
+#include "experiment_window.h"
 #include "program.h"
 #include "simulation.h"
 #include "unit1.h"
@@ -186,6 +187,49 @@ void BM_UndoRedo(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoRedo)->Unit(benchmark::kMicrosecond);
+
+// The simulation window opened: every control placed for the font, the window fitted, the run
+// reset and shown. Argument 0: the design font, 1: DejaVu Sans 20 points.
+void BM_OpenSimulationWindow(benchmark::State& state) {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    if (state.range(0) != 0) font = QFont(QStringLiteral("DejaVu Sans"), 20);
+    Form3->setFont(font);
+    for (auto _ : state) {
+        Form3->ShowQueueGrids();
+        Form3->LayoutRunLabels();
+    }
+    font = QFont(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    Form3->setFont(font);
+    Form3->LayoutRunLabels();
+}
+BENCHMARK(BM_OpenSimulationWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The experiment window's table widened for what a report brought: every hour of a thousand
+// points, the most a sweep in the window has.
+void BM_WidenSweepTable(benchmark::State& state) {
+    TExperimentForm& window = *Form3->Experiment;
+    std::vector<TPointSummary> points(1000);
+    for (size_t p = 0; p < points.size(); ++p) {
+        points[p].Point = p + 1;
+        points[p].Values = {std::to_string(p)};
+        const TFigureSummary figure{100, 1234.5 + static_cast<double>(p), 56.25, 1200.0, 1270.0};
+        points[p].Hours.assign(24, {});
+        points[p].HourDifferences.assign(24, {});
+        for (THourSummaries& hour : points[p].Hours) hour.fill(figure);
+        for (THourSummaries& hour : points[p].HourDifferences) hour.fill(figure);
+    }
+    // The table alone: the plot has no sweep behind these points.
+    window.TableModel->SetFigure({true, {}, THourlyFigure::VehiclesEntered});
+    window.TableModel->Reset(QStringLiteral("CrossingTime"), points);
+    const int rows = window.TableModel->rowCount();
+    for (auto _ : state) window.Table->WidenToRows(0, rows - 1);
+    state.counters["rows"] = rows;
+    window.TableModel->Reset(QStringLiteral("CrossingTime"), {});
+    window.TableModel->SetFigure({false, TDailyFigure::MeanTimeOnRoad, {}});
+}
+BENCHMARK(BM_WidenSweepTable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDate>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLegend>
@@ -23,9 +24,16 @@
 #include "trace.h"
 #include "unit1.h"
 
+namespace {
+
+// What the window is given where the screen has room, at the design font.
+constexpr QSize DesignSize(720, 540);
+
+}  // namespace
+
 TDayChartForm::TDayChartForm() {
     setWindowTitle(QStringLiteral("Day Chart"));
-    resize(720, 540);
+    resize(DesignSize);
     OnClose = [this] { hide(); };
 
     VehiclesSeries = new QLineSeries;
@@ -44,24 +52,20 @@ TDayChartForm::TDayChartForm() {
     Chart->addSeries(PeopleSeries);
     Chart->addSeries(LengthSeries);
     Chart->addSeries(HeldSeries);
-    Chart->legend()->setVisible(true);
-    Chart->legend()->setAlignment(Qt::AlignBottom);
+    // The key under the plot names every series whole; the chart's own legend cuts names short.
+    Chart->legend()->setVisible(false);
 
     AxisX = new QValueAxis;
     AxisX->setRange(0.0, 24.0);
     AxisX->setTickCount(13);
     AxisX->setLabelFormat(QStringLiteral("%d"));
-    AxisX->setTitleText(QStringLiteral("Hour of the day"));
     AxisCount = new QValueAxis;
     AxisCount->setLabelFormat(QStringLiteral("%d"));
-    AxisCount->setTitleText(QStringLiteral("Vehicles on the road (vehicles)"));
     // People waiting are few beside the vehicles: an axis of their own.
     AxisPeople = new QValueAxis;
     AxisPeople->setLabelFormat(QStringLiteral("%d"));
-    AxisPeople->setTitleText(QStringLiteral("People waiting (people)"));
     AxisLength = new QValueAxis;
     AxisLength->setLabelFormat(QStringLiteral("%d"));
-    AxisLength->setTitleText(QStringLiteral("Total vehicle length (distance units)"));
     // The held minutes are marked in a strip along the top, above every line.
     AxisHeld = new QValueAxis;
     AxisHeld->setRange(0.0, 1.0);
@@ -78,10 +82,39 @@ TDayChartForm::TDayChartForm() {
         series->attachAxis(axis);
     }
 
+    Titles = std::make_unique<TAxisTitles>(*Chart);
+    // A tick every 2 hours where the labels have room, fewer where they would crowd.
+    Titles->OnFit = [this](const QRectF& plot) {
+        const int step = HourTickStep(AxisX->labelsFont(), plot.width() > 0 ? plot.width() : QWIDGETSIZE_MAX);
+        if (AxisX->tickCount() != 24 / step + 1) AxisX->setTickCount(24 / step + 1);
+    };
+    // Grown, it stays on the screen.
+    Titles->OnCramped = [this] {
+        ChartView->setMinimumSize(ChartView->minimumSize() * 1.08);
+        // Once the window has taken its new size.
+        if (isVisible()) KeepOnScreenSoon();
+    };
+    OnFrame = [this] { KeepOnScreen(); };
+    // Where a title is longer than its axis (a large font, a low window), a shorter form of it:
+    // the key under the plot names the lines in full.
+    Titles->Set(AxisX, {QStringLiteral("Hour of the day"), QStringLiteral("Hour")});
+    Titles->Set(AxisCount, {QStringLiteral("Vehicles on the road (vehicles)"), QStringLiteral("Vehicles")});
+    Titles->Set(AxisPeople, {QStringLiteral("People waiting (people)"), QStringLiteral("People")});
+    Titles->Set(AxisLength, {QStringLiteral("Total vehicle length (distance units)"),
+                             QStringLiteral("Vehicle length (distance units)"), QStringLiteral("Distance units")});
+
     SeeThroughPeople();
     ChartView = new QChartView(Chart);
     ChartView->setRenderHint(QPainter::Antialiasing);
     ChartView->setObjectName(QStringLiteral("ChartView"));
+    Key = new TChartKey;
+    Key->setObjectName(QStringLiteral("Key"));
+    Picture = new QWidget;
+    auto* picture = new QVBoxLayout(Picture);
+    picture->setContentsMargins(0, 0, 0, 0);
+    picture->setSpacing(0);
+    picture->addWidget(ChartView, 1);
+    picture->addWidget(Key);
     Summary = new QLabel;
     Summary->setTextFormat(Qt::PlainText);
     Summary->setObjectName(QStringLiteral("Summary"));
@@ -93,14 +126,17 @@ TDayChartForm::TDayChartForm() {
     connect(SaveDataButton, &QPushButton::clicked, this, [this] { RunHandler([this] { SaveDataClick(); }); });
     connect(SaveImageButton, &QPushButton::clicked, this, [this] { RunHandler([this] { SaveImageClick(); }); });
 
+    // The buttons under the summary, so the window is no wider than the summary's lines.
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Summary, 1);
-    buttons->addWidget(SaveDataButton, 0, Qt::AlignBottom);
-    buttons->addWidget(SaveImageButton, 0, Qt::AlignBottom);
+    buttons->addStretch(1);
+    buttons->addWidget(SaveDataButton);
+    buttons->addWidget(SaveImageButton);
     auto* layout = new QVBoxLayout(Client());
-    layout->addWidget(ChartView, 1);
+    layout->addWidget(Picture, 1);
+    layout->addWidget(Summary);
     layout->addLayout(buttons);
 
+    ShowKey();
     Clear();
 }
 
@@ -244,7 +280,7 @@ void TDayChartForm::SaveImageClick() {
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        ChartView->grab().save(&buffer, "PNG");
+        Picture->grab().save(&buffer, "PNG");
     }
     Chart->setTitle(QString());
     Save(ImageDialog, png);
@@ -260,19 +296,40 @@ void TDayChartForm::SeeThroughPeople() {
     PeopleSeries->setPen(pen);
 }
 
-void TDayChartForm::TakeLook(const QFont& font) {
+void TDayChartForm::ShowKey() {
+    const auto colour = [](const QXYSeries* series) { return series->pen().color(); };
+    Key->SetEntries({{VehiclesSeries->name(), colour(VehiclesSeries), {}},
+                     {PeopleSeries->name(), colour(PeopleSeries), {}},
+                     {LengthSeries->name(), colour(LengthSeries), {}},
+                     {HeldSeries->name(), HeldSeries->color(), HeldSeries->color()}});
+    Key->SetColours(ChartBackground(*Chart), ChartTextColour(*Chart));
+}
+
+void TDayChartForm::TakeLook(const QFont& font, int32_t fontColour) {
     // A dark window gets the dark chart; the theme sets the series' colours again.
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QChart::ChartTheme theme = dark ? QChart::ChartThemeDark : QChart::ChartThemeLight;
-    if (Chart->theme() != theme) {
-        Chart->setTheme(theme);
+    const QColor text = IsDefaultFontColour(fontColour) ? QColor() : ColorFromTColor(fontColour);
+    if (TakeChartLook(*Chart, font, text, dark)) {
         HeldSeries->setMarkerSize(5.0);
         SeeThroughPeople();
     }
-    Chart->setTitleFont(font);
-    Chart->legend()->setFont(font);
-    for (QValueAxis* axis : {AxisX, AxisCount, AxisPeople, AxisLength}) {
-        axis->setLabelsFont(font);
-        axis->setTitleFont(font);
-    }
+    Key->setFont(font);
+    ShowKey();
+    // Room for the axes' labels and titles around a plot that still reads, at this font.
+    const QFontMetrics metrics(font);
+    const int line = metrics.height();
+    const int labels = metrics.horizontalAdvance(QStringLiteral("00000"));
+    const int axis = labels + line + 16;  // labels and a title
+    // Two axes at the left crowd their labels unless the plot is wide.
+    ChartView->setMinimumSize(3 * axis + 12 * line + 24, 2 * line + 16 + 10 * line + 20);
+    Titles->Reset();
+    Titles->Fit();
 }
+
+QSize TDayChartForm::LeastSize() const {
+    // The plot reads well from about 460 pixels across; larger fonts need more.
+    const int width = std::max(460, minimumSizeHint().width());
+    return {width, std::max(minimumSizeHint().height(), layout()->totalHeightForWidth(width))};
+}
+
+QSize TDayChartForm::WantedSize() const { return DesignSize.expandedTo(LeastSize() + QSize(120, 120)); }

@@ -7,8 +7,10 @@
 #include <QPointF>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "chart_look.h"
 #include "day_record.h"
 #include "minute_report.h"
 #include "platform_dialogs.h"
@@ -49,8 +51,13 @@ public:
         TDayChartForm& Chart;
     };
 
-    // The chart in the window's font, and dark beside a dark window.
-    void TakeLook(const QFont& font);
+    // The chart in the window's font and font colour (a TColor; the theme's where it names no
+    // colour of its own), and dark beside a dark window.
+    void TakeLook(const QFont& font, int32_t fontColour);
+    // The window's size without its frame: what it is given where there is room, and the least
+    // at which its texts are all whole and the plot still reads.
+    QSize WantedSize() const;
+    QSize LeastSize() const;
     // The title a saved image carries.
     QString ImageTitle(const QDate& date) const;
     // The scenario file the run came from (its name only); empty for an unsaved one.
@@ -73,6 +80,8 @@ public:
     QLineSeries* LengthSeries = nullptr;
     QScatterSeries* HeldSeries = nullptr;
     QChartView* ChartView = nullptr;
+    TChartKey* Key = nullptr;    // under the plot
+    QWidget* Picture = nullptr;  // the plot and its key, as an image is saved
     QLabel* Summary = nullptr;
     QPushButton* SaveDataButton = nullptr;
     QPushButton* SaveImageButton = nullptr;
@@ -83,6 +92,7 @@ public:
 private:
     void ShowSummary();
     void SeeThroughPeople();
+    void ShowKey();
     void ShowPending();  // the points recorded since the last update, and the summary
     void Save(TFileDialogState& dialog, const QByteArray& bytes);
 
@@ -92,6 +102,7 @@ private:
     QValueAxis* AxisPeople = nullptr;
     QValueAxis* AxisLength = nullptr;
     QValueAxis* AxisHeld = nullptr;
+    std::unique_ptr<TAxisTitles> Titles;
 
     TDayRecord Record;
     std::string Rows;  // the per-minute trace rows, one appended after each minute

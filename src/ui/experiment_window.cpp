@@ -6,8 +6,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +27,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -33,6 +38,7 @@
 #include <limits>
 
 #include "parameter_check.h"
+#include "plan/scenario_input.h"
 #include "platform_errors.h"
 #include "processors.h"
 #include "run/day_run.h"
@@ -56,10 +62,13 @@ constexpr size_t MaxWindowValues = 1000;
 constexpr size_t MaxHourLines = 12;
 constexpr int MaxDaysPerPoint = 1000000;
 
+// What halvorne-batch runs without --threads: one for each processor the program may use.
+unsigned DefaultThreads() { return std::min(ProcessorsHere(), MaxThreads); }
+
 const QColor LineColours[MaxHourLines] = {
-    QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),  QColor(148, 103, 189),
+    QColor(31, 119, 180), QColor(214, 39, 40),  QColor(44, 160, 44),   QColor(148, 103, 189),
     QColor(255, 127, 14), QColor(140, 86, 75),  QColor(227, 119, 194), QColor(127, 127, 127),
-    QColor(188, 189, 34), QColor(23, 190, 207), QColor(0, 0, 128),    QColor(128, 0, 0),
+    QColor(188, 189, 34), QColor(23, 190, 207), QColor(0, 0, 128),     QColor(128, 0, 0),
 };
 
 // The values a sweep over `name` starts from: the whole range in about ten steps.
@@ -75,7 +84,7 @@ struct TSweepStep {
     int32_t Step;
 };
 constexpr TSweepStep SweepSteps[] = {
-    {&TSimParams::RoadLength, 500}, {&TSimParams::BusPercent, 5},    {&TSimParams::LorryPercent, 5},
+    {&TSimParams::RoadLength, 500}, {&TSimParams::BusPercent, 5},   {&TSimParams::LorryPercent, 5},
     {&TSimParams::CrossingTime, 1}, {&TSimParams::MoveForward, 25}, {&TSimParams::MoveVariation, 2},
 };
 
@@ -137,14 +146,6 @@ QString ScenarioText(const QString& name, const TSimParams& s) {
     return text + QStringLiteral("and its demand table)");
 }
 
-// 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
-double NiceStep(double rough) {
-    const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double m : {1.0, 2.0, 5.0})
-        if (m * power >= rough * (1 - 1e-9)) return m * power;
-    return 10 * power;
-}
-
 // The points an hourly figure draws a line for: every one, or MaxHourLines spread from the first to the last.
 std::vector<size_t> HourLinePoints(size_t points) {
     std::vector<size_t> chosen;
@@ -181,8 +182,8 @@ namespace {
 
 using enum TSweepTableModel::TColumn;
 
-const char* const ColumnHeadings[cCount] = {"Point",   "",         "Hour",         "n",
-                                            "Mean",    "SD",       "95% low",      "95% high",
+const char* const ColumnHeadings[cCount] = {"Point",   "",           "Hour",          "n",
+                                            "Mean",    "SD",         "95% low",       "95% high",
                                             "Diff. n", "Diff. mean", "Diff. 95% low", "Diff. 95% high"};
 
 }  // namespace
@@ -258,17 +259,83 @@ QVariant TSweepTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+std::pair<int, int> TSweepTableModel::RowsOf(uint64_t point) const {
+    const int perPoint = Hourly() ? static_cast<int>(HoursPerDay) : 1;
+    const int first = static_cast<int>(point - 1) * perPoint;
+    return {first, first + perPoint - 1};
+}
+
+namespace {
+
+// The characters of a whole number, and of a number written with two decimals (see Number).
+int WholeLength(uint64_t n) {
+    int digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+int DecimalLength(double v) {
+    if (!std::isfinite(v)) return 0;
+    // Rounded to two decimals first: 9.996 is written "10.00".
+    const double rounded = std::fabs(std::round(v * 100) / 100);
+    return (rounded > 0 && v < 0 ? 1 : 0) + WholeLength(static_cast<uint64_t>(std::min(rounded, 1e18))) + 3;
+}
+
+}  // namespace
+
+std::array<int, TSweepTableModel::cCount> TSweepTableModel::TextLengths(int first, int last) const {
+    std::array<int, cCount> lengths{};
+    const size_t perPoint = Hourly() ? HoursPerDay : 1;
+    const auto take = [&lengths](int column, int length) { lengths[column] = std::max(lengths[column], length); };
+    for (int row = std::max(first, 0); row <= last && row < rowCount(); ++row) {
+        const TPointSummary& p = PointList[static_cast<size_t>(row) / perPoint];
+        const size_t hour = static_cast<size_t>(row) % perPoint;
+        take(cPoint, WholeLength(p.Point));
+        if (!p.Values.empty()) take(cValue, static_cast<int>(p.Values.front().size()));
+        if (Hourly()) take(cHour, WholeLength(hour));
+        for (const bool difference : {false, true}) {
+            const TFigureSummary* f = Find(p, Shown, hour, difference);
+            if (!f) continue;
+            take(difference ? cDiffN : cN, WholeLength(f->N));
+            if (f->N) take(difference ? cDiffMean : cMean, DecimalLength(f->Mean));
+            if (!difference) take(cSd, DecimalLength(f->Sd));
+            take(difference ? cDiffLow : cLow, DecimalLength(f->Low));
+            take(difference ? cDiffHigh : cHigh, DecimalLength(f->High));
+        }
+    }
+    return lengths;
+}
+
 QVariant TSweepTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= cCount) return {};
     if (section == cValue) return VariedName;
     return QString::fromLatin1(ColumnHeadings[section]);
 }
 
+void TSweepTableView::WidenToRows(int first, int last) {
+    const auto* table = static_cast<const TSweepTableModel*>(model());
+    const std::array<int, TSweepTableModel::cCount> lengths = table->TextLengths(first, last);
+    // A cell keeps the style's margin either side of its text; the grid line takes a pixel.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    const QFontMetrics metrics(font());
+    for (int col = 0; col < TSweepTableModel::cCount; ++col) {
+        if (isColumnHidden(col)) continue;
+        // Digits are the widest characters these texts hold.
+        const int width =
+            std::max(horizontalHeader()->sectionSizeHint(col),
+                     metrics.horizontalAdvance(QString(lengths[static_cast<size_t>(col)], QLatin1Char('0'))) + margin);
+        if (width > columnWidth(col)) setColumnWidth(col, width);
+    }
+}
+
 // ---- the window --------------------------------------------------------------------------------
 
 TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     setWindowTitle(QStringLiteral("Experiment"));
-    resize(760, 720);
+    resize(760, 820);
     OnClose = [this] {
         // A hidden window has no one watching: its sweep stops.
         if (Session) CancelClick();
@@ -307,11 +374,12 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     DaysBox->setValue(100);
     SeedEdit = new QLineEdit(QStringLiteral("1"));
     SeedEdit->setObjectName(QStringLiteral("SeedEdit"));
-    SeedEdit->setToolTip(QStringLiteral("Day r of every point uses this seed + r: the points differ only by their values"));
+    SeedEdit->setToolTip(
+        QStringLiteral("Day r of every point uses this seed + r: the points differ only by their values"));
     ThreadsBox = new QSpinBox;
     ThreadsBox->setObjectName(QStringLiteral("ThreadsBox"));
     ThreadsBox->setRange(1, static_cast<int>(MaxThreads));
-    ThreadsBox->setValue(static_cast<int>(std::min(ProcessorsHere(), MaxThreads)));
+    ThreadsBox->setValue(static_cast<int>(DefaultThreads()));
 
     FigureBox = new QComboBox;
     FigureBox->setObjectName(QStringLiteral("FigureBox"));
@@ -335,31 +403,28 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     Status->setObjectName(QStringLiteral("Status"));
 
     Chart = new QChart;
-    Chart->legend()->setVisible(true);
-    Chart->legend()->setAlignment(Qt::AlignBottom);
+    // The key under the plot names every line whole; the chart's own legend cuts names short.
+    Chart->legend()->setVisible(false);
     AxisX = new QValueAxis;
     AxisY = new QValueAxis;
     Chart->addAxis(AxisX, Qt::AlignBottom);
     Chart->addAxis(AxisY, Qt::AlignLeft);
-    QFont axisTitle = AxisY->titleFont();
-    axisTitle.setPointSizeF(std::max(7.0, axisTitle.pointSizeF() * 0.85));
-    AxisX->setTitleFont(axisTitle);
-    AxisY->setTitleFont(axisTitle);
+    Titles = std::make_unique<TAxisTitles>(*Chart);
+    Titles->OnFit = [this](const QRectF& plot) { FitTicks(plot.width()); };
+    // Grown, it stays on the screen.
+    Titles->OnCramped = [this] {
+        ChartView->setMinimumSize(ChartView->minimumSize() * 1.08);
+        // Once the window has taken its new size.
+        if (isVisible()) KeepOnScreenSoon();
+    };
     for (size_t i = 0; i < MaxHourLines; ++i) {
         auto* line = new QLineSeries;
         line->setPointsVisible(true);
-        line->setPen(QPen(LineColours[i], 2.0));
         auto* upper = new QLineSeries;
         auto* lower = new QLineSeries;
         auto* band = new QAreaSeries(upper, lower);
         upper->setParent(band);
         lower->setParent(band);
-        QColor fill = LineColours[i];
-        fill.setAlpha(50);
-        band->setBrush(fill);
-        QColor edge = LineColours[i];
-        edge.setAlpha(110);
-        band->setPen(QPen(edge, 1.0));  // a narrow band still shows
         Chart->addSeries(band);
         Chart->addSeries(line);
         for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(band), static_cast<QAbstractSeries*>(line)}) {
@@ -368,17 +433,24 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
         }
         if (i == 0) MeanSeries = line;
     }
+    ColourSeries();
     ChartView = new QChartView(Chart);
     ChartView->setObjectName(QStringLiteral("ChartView"));
     ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setMinimumHeight(260);
+    Key = new TChartKey;
+    Key->setObjectName(QStringLiteral("Key"));
+    Picture = new QWidget;
+    auto* picture = new QVBoxLayout(Picture);
+    picture->setContentsMargins(0, 0, 0, 0);
+    picture->setSpacing(0);
+    picture->addWidget(ChartView, 1);
+    picture->addWidget(Key);
 
     TableModel = new TSweepTableModel(this);
-    Table = new QTableView;
+    Table = new TSweepTableView;
     Table->setObjectName(QStringLiteral("Table"));
     Table->setModel(TableModel);
     Table->verticalHeader()->hide();
-    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
     // Sized to contents when a sweep starts and ends, not at every change (that measures every row).
     Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     Table->horizontalHeader()->setResizeContentsPrecision(100);  // rows measured
@@ -390,6 +462,12 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     SaveTableButton->setObjectName(QStringLiteral("SaveTableButton"));
     SaveImageButton = new QPushButton(QStringLiteral("Save Image..."));
     SaveImageButton->setObjectName(QStringLiteral("SaveImageButton"));
+    CopyCommandButton = new QPushButton(QStringLiteral("Copy as Command Line"));
+    CopyCommandButton->setObjectName(QStringLiteral("CopyCommandButton"));
+    CopyCommandButton->setToolTip(QStringLiteral(
+        "Put the halvorne-batch command that runs this sweep, and saves the same table, on the clipboard"));
+    VaryBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FigureBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     auto* plan = new QGridLayout;
     plan->addWidget(new QLabel(QStringLiteral("Vary")), 0, 0);
@@ -419,17 +497,18 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     run->addWidget(CancelButton);
     run->addWidget(Progress, 1);
     auto* save = new QHBoxLayout;
+    save->addWidget(CopyCommandButton);
     save->addStretch(1);
     save->addWidget(HoursBox);
     save->addWidget(SaveTableButton);
     save->addWidget(SaveImageButton);
 
     auto* results = new QSplitter(Qt::Vertical);
-    results->addWidget(ChartView);
+    results->addWidget(Picture);
     results->addWidget(Table);
     results->setStretchFactor(0, 3);
     results->setStretchFactor(1, 1);
-    results->setSizes({420, 150});
+    results->setSizes({500, 150});
 
     auto* layout = new QVBoxLayout(Client());
     layout->addWidget(ScenarioLabel);
@@ -439,7 +518,9 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     layout->addWidget(results, 1);
     layout->addLayout(save);
 
-    const auto handle = [this](auto handler) { return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); }; };
+    const auto handle = [this](auto handler) {
+        return [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); };
+    };
     connect(VaryBox, &QComboBox::currentIndexChanged, this, handle(&TExperimentForm::VaryChange));
     connect(FigureBox, &QComboBox::currentIndexChanged, this, handle(&TExperimentForm::FigureChange));
     connect(DifferenceBox, &QCheckBox::toggled, this, handle(&TExperimentForm::FigureChange));
@@ -448,11 +529,13 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     connect(CancelButton, &QPushButton::clicked, this, handle(&TExperimentForm::CancelClick));
     connect(SaveTableButton, &QPushButton::clicked, this, handle(&TExperimentForm::SaveTableClick));
     connect(SaveImageButton, &QPushButton::clicked, this, handle(&TExperimentForm::SaveImageClick));
+    connect(CopyCommandButton, &QPushButton::clicked, this, handle(&TExperimentForm::CopyCommandClick));
     connect(FromEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(ToEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(StepEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(ListEdit, &QLineEdit::textEdited, ListButton, [this] { ListButton->setChecked(true); });
 
+    FitToFont();
     VaryBox->setCurrentText(QStringLiteral("CrossingTime"));  // what it does to the time on the road
     VaryChange();
     FigureChange();
@@ -467,8 +550,60 @@ TExperimentForm::~TExperimentForm() {
 
 void TExperimentForm::ShowForm() {
     if (!Session && !Result) ScenarioLabel->setText(ScenarioText(ScenarioName(), Form3->Params));
+    Form1->CopyWindowFont(*this);
+    TakeLook(font(), Form1->Appearance.FontColour);
     show();
     activateWindow();
+    KeepOnScreenSoon();  // a larger font may have grown it
+}
+
+void TExperimentForm::changeEvent(QEvent* event) {
+    TForm::changeEvent(event);
+    if (event->type() == QEvent::FontChange && Table) FitToFont();
+}
+
+void TExperimentForm::FitToFont() {
+    const auto atLeast = [](QLineEdit* box, const QString& text) {
+        box->setMinimumWidth(EditBoxSizeFor(*box, text).width());
+    };
+    for (QLineEdit* box : {FromEdit, ToEdit, StepEdit}) atLeast(box, QStringLiteral("0000.00"));
+    atLeast(SeedEdit, QString::number(std::numeric_limits<uint32_t>::max()));
+    atLeast(ListEdit, QStringLiteral("0.5,0.75,1,1.25,1.5,2"));
+    // A row as high as a line with the cell's margins.
+    Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
+    Table->resizeColumnsToContents();
+    Table->WidenToRows(0, TableModel->rowCount() - 1);
+    // Room for the axes' labels and titles around a plot that still reads.
+    const QFontMetrics metrics(font());
+    const int line = metrics.height();
+    ChartView->setMinimumSize(metrics.horizontalAdvance(QStringLiteral("00000.00")) + 2 * line + 16 + 14 * line,
+                              2 * line + 3 * line + 16 + 10 * line);
+}
+
+void TExperimentForm::ColourSeries() {
+    const QList<QAbstractSeries*> all = Chart->series();  // band, line, band, line, ...
+    for (size_t i = 0; i < MaxHourLines; ++i) {
+        auto* band = static_cast<QAreaSeries*>(all[static_cast<qsizetype>(i) * 2]);
+        auto* line = static_cast<QLineSeries*>(all[static_cast<qsizetype>(i) * 2 + 1]);
+        line->setPen(QPen(LineColours[i], 2.0));
+        QColor fill = LineColours[i];
+        fill.setAlpha(50);
+        band->setBrush(fill);
+        QColor edge = LineColours[i];
+        edge.setAlpha(110);
+        band->setPen(QPen(edge, 1.0));  // a narrow band still shows
+    }
+}
+
+void TExperimentForm::TakeLook(const QFont& font, int32_t fontColour) {
+    // A dark window gets the dark plot; the theme sets the series' colours again.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    const QColor text = IsDefaultFontColour(fontColour) ? QColor() : ColorFromTColor(fontColour);
+    if (TakeChartLook(*Chart, font, text, dark)) ColourSeries();
+    Key->setFont(font);
+    Plot(true);
+    Titles->Reset();
+    Titles->Fit();
 }
 
 void TExperimentForm::VaryChange() {
@@ -483,46 +618,244 @@ void TExperimentForm::VaryChange() {
     RangeButton->setChecked(true);
 }
 
-std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
-    const std::string name = VaryBox->currentText().toStdString();
-    const std::string values = RangeButton->isChecked()
-                                   ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) + ":" + Trimmed(StepEdit->text())
-                                   : Trimmed(ListEdit->text());
-    const auto refuse = [](const std::vector<std::string>& messages) {
-        QString text;
-        for (const std::string& m : messages) text += QString::fromStdString(m) + QLatin1Char('\n');
-        text.chop(1);
-        Dialogs().Warning(text);
+std::vector<QString> TExperimentForm::FieldProblems() const {
+    std::vector<QString> problems;
+    const std::optional<TOverrideName> found = FindOverrideName(VaryBox->currentText().toStdString());
+    if (!found) return problems;  // every name in the box is one
+    const TOverrideName& name = *found;
+    const QString varied = QString::fromStdString(name.Canonical);
+    const QString wanted =
+        name.IsScale()
+            ? QStringLiteral("a factor from 0 to %1 with at most %2 decimals").arg(MaxFactor).arg(MaxFactorDecimals)
+            : QStringLiteral("a whole number");
+    // A value as typed into `field`: its number, or nothing after saying what is wrong.
+    const auto read = [&](const QString& field, const QString& typed) -> std::optional<TOverrideValue> {
+        const std::string text = Trimmed(typed);
+        if (TExpected<TOverride> one = ParseOverride(false, name.Canonical + "=" + text)) return one->Values.front();
+        problems.push_back(
+            text.empty()
+                ? QStringLiteral("%1: %2 needs %3").arg(field, varied, wanted)
+                : QStringLiteral("%1: %2 needs %3, not '%4'").arg(field, varied, wanted, QString::fromStdString(text)));
         return std::nullopt;
     };
+    const int64_t lowest = name.IsScale() ? 0 : FieldOf(name.Member).Lowest;
+    const int64_t highest = name.IsScale() ? MaxFactor : FieldOf(name.Member).Highest;
+    const auto inRange = [&](const QString& field, const TOverrideValue& v) {
+        const int64_t unit = DecimalUnit(v.Decimals);
+        if (v.Units >= lowest * unit && v.Units <= highest * unit) return true;
+        problems.push_back(QStringLiteral("%1: %2 is %3, outside %4 to %5")
+                               .arg(field, varied, QString::fromStdString(v.Text))
+                               .arg(lowest)
+                               .arg(highest));
+        return false;
+    };
+    const auto number = [](const TOverrideValue& v) { return QString::fromStdString(v.Text); };
 
+    // The values, each with the field it comes from, held to their rules.
+    const auto checkValues = [&] {
+        std::vector<std::pair<QString, TOverrideValue>> values;
+        const bool range = RangeButton->isChecked();
+        if (range) {
+            const std::optional<TOverrideValue> from = read(QStringLiteral("From"), FromEdit->text());
+            const std::optional<TOverrideValue> to = read(QStringLiteral("To"), ToEdit->text());
+            const std::optional<TOverrideValue> step = read(QStringLiteral("Step"), StepEdit->text());
+            bool sound = from && to && step;
+            if (from && !inRange(QStringLiteral("From"), *from)) sound = false;
+            if (to && !inRange(QStringLiteral("To"), *to)) sound = false;
+            if (step && step->Units <= 0) {
+                problems.push_back(
+                    QStringLiteral("Step: needs %1 above 0, not '%2'")
+                        .arg(name.IsScale() ? QStringLiteral("a factor") : QStringLiteral("a whole number"),
+                             number(*step)));
+                sound = false;
+            }
+            if (!sound) return;
+            const int decimals = std::max(from->Decimals, to->Decimals);
+            if (from->Units * DecimalUnit(decimals - from->Decimals) >
+                to->Units * DecimalUnit(decimals - to->Decimals)) {
+                problems.push_back(QStringLiteral("To: %1 is less than From, %2").arg(number(*to), number(*from)));
+                return;
+            }
+            TExpected<TOverride> all =
+                ParseOverride(true, name.Canonical + "=" + from->Text + ":" + to->Text + ":" + step->Text);
+            if (!all) {
+                problems.push_back(QString::fromStdString(all.Problem().Message));
+                return;
+            }
+            if (all->Values.size() > MaxWindowValues) {
+                problems.push_back(
+                    QStringLiteral("Step: %1 to %2 in steps of %3 is %4 values, more than the %5 this window plots")
+                        .arg(number(*from), number(*to), number(*step))
+                        .arg(all->Values.size())
+                        .arg(MaxWindowValues));
+                return;
+            }
+            // A value that breaks a rule below is To's doing unless it is From itself: the values grow.
+            for (size_t i = 0; i < all->Values.size(); ++i)
+                values.emplace_back(i == 0 ? QStringLiteral("From") : QStringLiteral("To"), all->Values[i]);
+        } else {
+            const QString list = QString::fromStdString(Trimmed(ListEdit->text()));
+            const QStringList items = list.split(QLatin1Char(','));
+            if (list.isEmpty()) {
+                problems.push_back(QStringLiteral("List: needs values such as 3,5,8"));
+            } else if (static_cast<size_t>(items.size()) > MaxWindowValues) {
+                problems.push_back(QStringLiteral("List: %1 values, more than the %2 this window plots")
+                                       .arg(items.size())
+                                       .arg(MaxWindowValues));
+            } else {
+                bool gap = false;
+                for (const QString& item : items) {
+                    if (item.isEmpty()) {
+                        if (!gap) problems.push_back(QStringLiteral("List: a value is missing between two commas"));
+                        gap = true;
+                    } else if (const std::optional<TOverrideValue> v = read(QStringLiteral("List"), item)) {
+                        if (inRange(QStringLiteral("List"), *v)) values.emplace_back(QStringLiteral("List"), *v);
+                    }
+                }
+            }
+        }
+
+        // The rules over the whole scenario, as the simulation window runs it.
+        for (const auto& [field, v] : values) {
+            if (!problems.empty() && range) break;
+            if (name.Kind == TOverrideKind::Parameter && FieldOf(name.Member).PercentageRule) {
+                for (const TScenarioField& other : ScenarioFields) {
+                    if (!other.PercentageRule || other.Member == name.Member) continue;
+                    const int64_t sum = v.Units + Form3->Params.*other.Member;
+                    if (sum > MaxPercentSum)
+                        problems.push_back(
+                            QStringLiteral("%1: %2 %3 and the scenario's %4 %5 add up to %6, more than %7")
+                                .arg(field, varied, number(v), QString::fromLatin1(other.Name))
+                                .arg(Form3->Params.*other.Member)
+                                .arg(sum)
+                                .arg(MaxPercentSum));
+                }
+            }
+            if (name.IsScale()) {
+                const bool cars = name.Kind == TOverrideKind::CarsScale;
+                for (size_t h = 0; h < HoursPerDay; ++h) {
+                    const THourDemand& hour = Form1->Schedule[h];
+                    const int64_t scaled = ScaleValue(cars ? hour.Cars : hour.People, v);
+                    if (scaled > MaxHourlyDemand)
+                        problems.push_back(QStringLiteral("%1: %2 %3 makes %4 %5, more than %6")
+                                               .arg(field, varied, number(v),
+                                                    QString::fromStdString(DemandValueName(
+                                                        cars ? TOverrideKind::HourCars : TOverrideKind::HourPeople,
+                                                        static_cast<int>(h))))
+                                               .arg(scaled)
+                                               .arg(MaxHourlyDemand));
+                }
+            }
+        }
+    };
+    checkValues();
+
+    if (!SeedValue(Trimmed(SeedEdit->text())))
+        problems.push_back(QStringLiteral("First seed: needs a whole number from 0 to %1, not '%2'")
+                               .arg(std::numeric_limits<uint32_t>::max())
+                               .arg(SeedEdit->text()));
+    return problems;
+}
+
+std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
+    const auto refuse = [](const QStringList& messages) {
+        Dialogs().Caution(QStringLiteral("Experiment"), messages.join(QLatin1Char('\n')));
+        return std::nullopt;
+    };
+    if (const std::vector<QString> problems = FieldProblems(); !problems.empty())
+        return refuse(QStringList(problems.begin(), problems.end()));
+
+    // What the fields hold, read as halvorne-batch reads --vary; its own checks stand behind the
+    // window's, and speak its own words should they find more.
+    const std::string name = VaryBox->currentText().toStdString();
+    const std::string values = RangeButton->isChecked() ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
+                                                              ":" + Trimmed(StepEdit->text())
+                                                        : Trimmed(ListEdit->text());
     TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
-    if (!parsed) return refuse({parsed.Problem().Message});
-    TOverride& vary = *parsed;
-    if (vary.Values.size() > MaxWindowValues)
-        return refuse({"--vary " + name + "=" + values + ": " + std::to_string(vary.Values.size()) +
-                       " values, more than the " + std::to_string(MaxWindowValues) + " this window plots"});
-    const std::optional<uint32_t> seed = SeedValue(Trimmed(SeedEdit->text()));
-    if (!seed)
-        return refuse({"First seed needs a whole number from 0 to " +
-                       std::to_string(std::numeric_limits<uint32_t>::max()) + ", not '" +
-                       SeedEdit->text().toStdString() + "'"});
-
+    if (!parsed) return refuse({QString::fromStdString(parsed.Problem().Message)});
     TSweepRequest request;
-    if (const TExpected<void> added = request.Plan.Add(std::move(vary)); !added)
-        return refuse({added.Problem().Message});
+    if (const TExpected<void> added = request.Plan.Add(std::move(*parsed)); !added)
+        return refuse({QString::fromStdString(added.Problem().Message)});
     request.Base.FileName = ScenarioName().toStdString();
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
     if (const TExpected<void, TProblems> checked = CheckExperiment(request.Plan, request.Base); !checked) {
-        std::vector<std::string> messages;
-        for (const TProblem& problem : checked.Problem()) messages.push_back(problem.Message);
+        QStringList messages;
+        for (const TProblem& problem : checked.Problem()) messages << QString::fromStdString(problem.Message);
         return refuse(messages);
     }
-    request.FirstSeed = *seed;
+    request.FirstSeed = *SeedValue(Trimmed(SeedEdit->text()));
     request.Replications = static_cast<uint32_t>(DaysBox->value());
     request.Threads = static_cast<unsigned>(ThreadsBox->value());
     return request;
+}
+
+namespace {
+
+// `word` as the shell takes it back whatever it holds: in single quotes, each quote in it closed,
+// escaped and opened again.
+QString ShellWord(const QString& word) {
+    return QLatin1Char('\'') + QString(word).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+}
+
+}  // namespace
+
+QString TExperimentForm::CommandLine() {
+    const std::optional<TSweepRequest> request = ReadRequest();
+    if (!request) return {};
+    const QString file = Form1->CurrentFileName;
+    const QString caption = QStringLiteral("Experiment");
+    if (file.isEmpty()) {
+        Dialogs().Caution(caption, QStringLiteral("Copy as Command Line: the scenario has no file that halvorne-batch "
+                                                  "could read. Save it in the main window first."));
+        return {};
+    }
+    const TOverride& vary = request->Plan.Varies().front();
+    QStringList words = {QStringLiteral("halvorne-batch"), QStringLiteral("--seed"),
+                         QString::number(request->FirstSeed), QStringLiteral("--replications"),
+                         QString::number(request->Replications)};
+    // A file changed since it was saved (or read only in part) is named with what differs from it.
+    if (Form1->ScenarioModified() || Form1->CurrentFileLoadFailed) {
+        const TExpected<TScenarioInput> saved = ReadScenarioInput(QFile::encodeName(file).toStdString());
+        if (!saved) {
+            Dialogs().Caution(caption, QStringLiteral("Copy as Command Line: '%1' cannot be read as halvorne-batch "
+                                                      "reads it: %2. Save the scenario in the main window first.")
+                                           .arg(file, QString::fromStdString(saved.Problem().Message)));
+            return {};
+        }
+        const auto set = [&](const std::string& name, int32_t value, int32_t inFile) {
+            // The varied value is the --vary's.
+            if (value != inFile && name != vary.Name.Canonical)
+                words << QStringLiteral("--set")
+                      << QString::fromStdString(name) + QLatin1Char('=') + QString::number(value);
+        };
+        for (const TScenarioField& f : ScenarioFields)
+            set(f.Name, Form3->Params.*f.Member, saved->Base.Params.*f.Member);
+        for (size_t h = 0; h < HoursPerDay; ++h) {
+            const THourDemand& now = Form1->Schedule[h];
+            const THourDemand& inFile = saved->Base.Schedule[h];
+            set(DemandValueName(TOverrideKind::HourCars, static_cast<int>(h)), now.Cars, inFile.Cars);
+            set(DemandValueName(TOverrideKind::HourPeople, static_cast<int>(h)), now.People, inFile.People);
+        }
+    }
+    const QString values = RangeButton->isChecked()
+                               ? QString::fromStdString(Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
+                                                        ":" + Trimmed(StepEdit->text()))
+                               : QString::fromStdString(Trimmed(ListEdit->text()));
+    words << QStringLiteral("--vary") << QString::fromStdString(vary.Name.Canonical) + QLatin1Char('=') + values;
+    if (request->Threads != DefaultThreads()) words << QStringLiteral("--threads") << QString::number(request->Threads);
+    if (HoursBox->isChecked()) words << QStringLiteral("--by-hour");
+    words << QStringLiteral("--format") << QStringLiteral("csv") << file;
+    QStringList quoted;
+    for (const QString& word : words) quoted << ShellWord(word);
+    return quoted.join(QLatin1Char(' '));
+}
+
+void TExperimentForm::CopyCommandClick() {
+    const QString command = CommandLine();
+    if (command.isEmpty()) return;
+    QGuiApplication::clipboard()->setText(command);
+    Status->setText(QStringLiteral("Copied to the clipboard: ") + command);
 }
 
 void TExperimentForm::RunClick() {
@@ -577,6 +910,13 @@ void TExperimentForm::TakeReport() {
     if (!Session) return;  // a report that came after the end
     const TSweepReport report = Session->TakeReport();
     TableModel->Update(report.Points);
+    if (!report.Points.empty()) {
+        // The columns take what came in at once: no text is cut short while the days run.
+        const auto [lowest, highest] =
+            std::minmax_element(report.Points.begin(), report.Points.end(),
+                                [](const TPointSummary& a, const TPointSummary& b) { return a.Point < b.Point; });
+        Table->WidenToRows(TableModel->RowsOf(lowest->Point).first, TableModel->RowsOf(highest->Point).second);
+    }
     ShowProgress(report.DaysDone, report.DaysPlanned);
     Plot(report.Finished);  // laid out anew at the end, to fit what came
     if (report.Finished) {
@@ -671,13 +1011,18 @@ void TExperimentForm::Plot(bool layout) {
         for (const size_t k : HourLinePoints(points.size())) {
             std::vector<std::pair<double, const TFigureSummary*>> values;
             for (size_t h = 0; h < HoursPerDay; ++h)
-                values.emplace_back(static_cast<double>(h) + 0.5, TSweepTableModel::Find(points[k], figure, h, difference));
+                values.emplace_back(static_cast<double>(h) + 0.5,
+                                    TSweepTableModel::Find(points[k], figure, h, difference));
             lines.push_back(std::move(values));
-            const QString value = points[k].Values.empty() ? QString() : QString::fromStdString(points[k].Values.front());
+            const QString value =
+                points[k].Values.empty() ? QString() : QString::fromStdString(points[k].Values.front());
             names.push_back(QStringLiteral("%1 %2").arg(VariedName, value));
         }
     }
 
+    // Every figure of a day is a count, a time or a length: none is below 0, and neither is its
+    // interval drawn below 0. A difference may be either side of 0.
+    const bool neverNegative = !difference;
     double low = std::numeric_limits<double>::infinity();
     double high = -low;
     const auto take = [&](double v) {
@@ -698,9 +1043,10 @@ void TExperimentForm::Plot(bool layout) {
             means.append(QPointF(x, f->Mean));
             take(f->Mean);
             if (std::isfinite(f->Low) && std::isfinite(f->High)) {
+                const double bottom = neverNegative ? std::max(0.0, f->Low) : f->Low;
                 upper.append(QPointF(x, f->High));
-                lower.append(QPointF(x, f->Low));
-                take(f->Low);
+                lower.append(QPointF(x, bottom));
+                take(bottom);
                 take(f->High);
             }
         }
@@ -709,7 +1055,7 @@ void TExperimentForm::Plot(bool layout) {
         band->upperSeries()->replace(upper);
         band->lowerSeries()->replace(lower);
     }
-    if (difference) take(0.0);
+    if (difference || neverNegative) take(0.0);
 
     // While the days come in, the vertical axis only grows, so the chart is not laid out anew
     // at every report.
@@ -722,51 +1068,69 @@ void TExperimentForm::Plot(bool layout) {
             high = 1.0;
         }
         const double margin = high > low ? (high - low) * 0.08 : std::max(1.0, std::fabs(high) * 0.1);
-        AxisY->setRange(low - margin, high + margin);
+        AxisY->setRange(neverNegative ? 0.0 : low - margin, high + margin);
         AxisY->applyNiceNumbers();
     }
     if (!layout) return;
 
+    std::vector<TChartKey::TEntry> entries;
     for (size_t slot = 0; slot < MaxHourLines; ++slot) {
         const bool used = slot < lines.size();
         const qsizetype at = static_cast<qsizetype>(slot) * 2;
         all[at]->setVisible(used);
         all[at + 1]->setVisible(used);
-        if (used) all[at + 1]->setName(names[slot]);
+        if (!used) continue;
+        all[at + 1]->setName(names[slot]);
+        // The lines name their bands.
+        entries.push_back({names[slot], static_cast<QLineSeries*>(all[at + 1])->pen().color(),
+                           static_cast<QAreaSeries*>(all[at])->brush().color()});
     }
-    // The lines name their bands; the bands need no legend entry of their own.
-    const QList<QLegendMarker*> markers = Chart->legend()->markers();
-    for (qsizetype i = 0; i < markers.size(); ++i)
-        markers[i]->setVisible(i % 2 == 1 && static_cast<size_t>(i / 2) < lines.size());
+    if (names != LineNames) {
+        LineNames = names;
+        Key->SetEntries(entries);
+    }
+    Key->SetColours(ChartBackground(*Chart), ChartTextColour(*Chart));
 
     const QString label =
         hourly ? QString::fromLatin1(Info(figure.Hour).Label) : QString::fromLatin1(Info(figure.Daily).WindowLabel);
-    AxisY->setTitleText(difference ? QStringLiteral("Difference to point 1: ") + label : label);
+    // Shorter forms where the axis is too short for the whole title.
+    Titles->Set(AxisY, difference ? QStringList{QStringLiteral("Difference to point 1: ") + label,
+                                                QStringLiteral("Difference: ") + label, QStringLiteral("Difference")}
+                                  : QStringList{label, QStringLiteral("Mean")});
     AxisX->setTickType(QValueAxis::TicksDynamic);
-    if (hourly) {
-        Chart->legend()->setAlignment(Qt::AlignRight);
-        AxisX->setTitleText(QStringLiteral("Hour of the day"));
-        AxisX->setTickInterval(2.0);
-        AxisX->setTickAnchor(0.0);
-        AxisX->setRange(0.0, 24.0);
-        AxisX->setLabelFormat(QStringLiteral("%d"));
-    } else {
-        Chart->legend()->setAlignment(Qt::AlignBottom);
-        AxisX->setTitleText(VariedName);
-        // Ticks at round values, half a tick of room either side of the points.
-        double minX = 0.0;
-        double maxX = 1.0;
+    AxisX->setLabelFormat(hourly ? QStringLiteral("%d") : QStringLiteral("%g"));
+    Titles->Set(AxisX, hourly ? QStringList{QStringLiteral("Hour of the day"), QStringLiteral("Hour")}
+                              : QStringList{VariedName});
+    FitTicks(Chart->plotArea().width());
+}
+
+void TExperimentForm::FitTicks(qreal plotWidth) {
+    // As many ticks as their labels have room for: a narrow plot, or a large font, has fewer.
+    const QFont font = AxisX->labelsFont();
+    double low = 0.0;
+    double high = 24.0;
+    double interval = HourTickStep(font, plotWidth > 0 ? plotWidth : QWIDGETSIZE_MAX);
+    double anchor = 0.0;
+    if (!TableModel->Hourly()) {
+        low = 0.0;
+        high = 1.0;
         if (!PointX.empty()) {
             const auto [lowest, highest] = std::minmax_element(PointX.begin(), PointX.end());
-            minX = *lowest;
-            maxX = *highest;
+            low = *lowest;
+            high = *highest;
         }
-        const double interval = NiceStep(maxX > minX ? (maxX - minX) / 8 : 1.0);
-        AxisX->setTickInterval(interval);
-        AxisX->setTickAnchor(std::floor(minX / interval) * interval);
-        AxisX->setRange(minX - interval / 2, maxX + interval / 2);
-        AxisX->setLabelFormat(QStringLiteral("%g"));
+        const QString widest = QString::number(std::max(std::fabs(low), std::fabs(high)), 'g', 6) +
+                               (low < 0 ? QStringLiteral("-") : QString());
+        interval =
+            high > low ? ValueTickInterval(low, high, font, widest, plotWidth > 0 ? plotWidth : QWIDGETSIZE_MAX) : 1.0;
+        // Ticks at round values, half a tick of room either side of the points.
+        anchor = std::floor(low / interval) * interval;
+        low -= interval / 2;
+        high += interval / 2;
     }
+    if (AxisX->tickInterval() != interval) AxisX->setTickInterval(interval);
+    if (AxisX->tickAnchor() != anchor) AxisX->setTickAnchor(anchor);
+    if (AxisX->min() != low || AxisX->max() != high) AxisX->setRange(low, high);
 }
 
 std::string TExperimentForm::TableCsv() const {
@@ -786,7 +1150,7 @@ void TExperimentForm::SaveImageClick() {
     {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        ChartView->grab().save(&buffer, "PNG");
+        Picture->grab().save(&buffer, "PNG");
     }
     SaveWithDialog(ImageDialog, png, Form1->CurrentFileName);
 }

@@ -8,15 +8,18 @@
 #include <QAbstractTableModel>
 #include <QElapsedTimer>
 #include <QString>
+#include <QTableView>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "chart_look.h"
+#include "output/summary_forms.h"
 #include "plan/experiment_plan.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
-#include "output/summary_forms.h"
 #include "session/sweep_session.h"
 
 class QAreaSeries;
@@ -32,7 +35,6 @@ class QPushButton;
 class QRadioButton;
 class QScatterSeries;
 class QSpinBox;
-class QTableView;
 class QValueAxis;
 
 // The names the window can vary: the six parameters, then the demand scales.
@@ -77,10 +79,26 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The rows of point `point` (from 1).
+    std::pair<int, int> RowsOf(uint64_t point) const;
+    // For each column, the most characters its text has in rows first to last, found from the
+    // numbers without writing them (a table of every hour of a thousand points is measured at
+    // every report).
+    std::array<int, cCount> TextLengths(int first, int last) const;
+
 private:
     QString VariedName;
     std::vector<TPointSummary> PointList;
     TShownFigure Shown;
+};
+
+// The table of the points: its columns widen as the rows come in to hold what they show, so no
+// text is cut short while a sweep runs.
+class TSweepTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+    // Every column at least as wide as its heading and its texts in rows first to last need.
+    void WidenToRows(int first, int last);
 };
 
 class TExperimentForm : public TForm {
@@ -102,6 +120,8 @@ public:
     void CancelClick();
     void SaveTableClick();
     void SaveImageClick();
+    // Puts the halvorne-batch command that runs the sweep the fields ask for on the clipboard.
+    void CopyCommandClick();
     void FigureChange();
     // The figure chosen in the list.
     TShownFigure ChosenFigure() const;
@@ -111,6 +131,11 @@ public:
     // The CSV of the last sweep, as the batch runner's --format csv prints it.
     std::string TableCsv() const;
     QString ChartTitle() const;
+    // The halvorne-batch command for the sweep the fields ask for, every word quoted for the
+    // shell; empty after showing why there is none.
+    QString CommandLine();
+    // The plot in the window's font and font colour (a TColor), dark beside a dark window.
+    void TakeLook(const QFont& font, int32_t fontColour);
 
     // Runs one day of a point; the experiment library's unless a test puts in its own.
     TSweepDay Day;
@@ -134,13 +159,17 @@ public:
     QProgressBar* Progress = nullptr;
     QLabel* Status = nullptr;
     QChartView* ChartView = nullptr;
-    QTableView* Table = nullptr;
+    TChartKey* Key = nullptr;    // under the plot
+    QWidget* Picture = nullptr;  // the plot and its key, as an image is saved
+    TSweepTableView* Table = nullptr;
     TSweepTableModel* TableModel = nullptr;
     QCheckBox* HoursBox = nullptr;
     QPushButton* SaveTableButton = nullptr;
     QPushButton* SaveImageButton = nullptr;
+    QPushButton* CopyCommandButton = nullptr;
 
     QLineSeries* MeanSeries = nullptr;  // the first line of the plot
+    QValueAxis* ValueAxis() const { return AxisY; }
 
 signals:
     // A report of the sweep is waiting; emitted on the sweep's thread.
@@ -151,15 +180,26 @@ public:
     TFileDialogState TableDialog{QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"), QString()};
     TFileDialogState ImageDialog{QStringLiteral("PNG Images (*.png)"), QStringLiteral("png"), QString()};
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     // The sweep the controls ask for, or nothing after showing why not.
     std::optional<TSweepRequest> ReadRequest();
+    // What is wrong with the fields, one message each, in the fields' words.
+    std::vector<QString> FieldProblems() const;
+    // The lines' and bands' colours (the theme puts its own on them).
+    void ColourSeries();
+    // The edit boxes wide enough for what they hold, the table's rows high enough, at the font.
+    void FitToFont();
     void TakeReport();
     void Finish(const TSweepReport& report);
     void ShowIdle(bool idle);
     void ShowProgress(uint64_t done, uint64_t planned);
     // Draws the points as they stand; `layout` also sets up the axes, names and legend anew.
     void Plot(bool layout);
+    // The horizontal axis's range and ticks for a plot `plotWidth` wide.
+    void FitTicks(qreal plotWidth);
 
     std::unique_ptr<TSweepSession> Session;
     std::optional<TSweepSummary> Result;  // the last sweep's, with the hours
@@ -170,4 +210,6 @@ private:
     QChart* Chart = nullptr;
     QValueAxis* AxisX = nullptr;
     QValueAxis* AxisY = nullptr;
+    std::unique_ptr<TAxisTitles> Titles;
+    std::vector<QString> LineNames;  // of the lines shown, for the key
 };

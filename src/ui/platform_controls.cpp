@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <cmath>
@@ -96,6 +99,30 @@ QColor ReadableTextColour(int32_t fontColour, const QColor& background, const QC
     const QColor black(Qt::black);
     const QColor white(Qt::white);
     return ContrastRatio(black, background) >= ContrastRatio(white, background) ? black : white;
+}
+
+QSize EditBoxSizeFor(const QLineEdit& box, const QString& text) {
+    // What the style keeps for the frame, measured on a box of any size.
+    QStyleOptionFrame option;
+    option.initFrom(&box);
+    option.rect = QRect(0, 0, 1000, 1000);
+    option.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &box);
+    const QRect inside = box.style()->subElementRect(QStyle::SE_LineEditContents, &option, &box);
+    const QMargins margins = box.textMargins();
+    // The box's own margin either side of the text (2 pixels in Qt) and the cursor.
+    constexpr int TextSpace = 2 * 2 + 1;
+    const QFontMetrics metrics(box.font());
+    return {metrics.horizontalAdvance(text) + TextSpace + margins.left() + margins.right() + 1000 - inside.width(),
+            metrics.height() + margins.top() + margins.bottom() + 1000 - inside.height()};
+}
+
+QSize ButtonSizeFor(const QPushButton& button, const QString& caption) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = caption;
+    const QFontMetrics metrics(button.font());
+    const QSize text = metrics.size(Qt::TextShowMnemonic, caption);
+    return button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text, &button);
 }
 
 // --- TLabel
@@ -203,6 +230,32 @@ constexpr const char* OriginalTextProperty = "halvorneOriginalText";
 class TGridEditor : public QStyledItemDelegate {
 public:
     explicit TGridEditor(TStringGrid* grid) : QStyledItemDelegate(grid), Grid(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        // A column is as wide as the widest value's own text: where the style's margins leave too
+        // little room, the text starts at the cell's edge instead of being cut short with "...".
+        if (cell.fontMetrics.horizontalAdvance(cell.text) <=
+            style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).width()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QString text = cell.text;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(
+            group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(cell.rect, Qt::AlignLeft | Qt::AlignVCenter, text);
+        painter->restore();
+    }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         auto* editor = new QLineEdit(parent);
@@ -369,6 +422,17 @@ void TStringGrid::SetBackgroundColor(const QColor& colour, const QColor& text) {
 }
 
 QColor TStringGrid::BackgroundColor() const { return palette().color(QPalette::Base); }
+
+void TStringGrid::SetHeadingColours(const QColor& background, const QColor& text) {
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int col = 0; col < columnCount(); ++col) {
+            if (!IsFixed(col, row)) continue;
+            QTableWidgetItem* heading = ItemAt(col, row);
+            heading->setBackground(background);
+            heading->setForeground(text);
+        }
+    }
+}
 
 void TStringGrid::RaiseClick() {
     if (OnClick) RunHandler(OnClick);

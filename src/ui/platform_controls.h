@@ -34,6 +34,12 @@ bool IsDefaultFontColour(int32_t fontColour);
 // better (so a dark theme's white text on a white grid turns black).
 QColor ReadableTextColour(int32_t fontColour, const QColor& background, const QColor& themeText);
 
+// What a control needs at its own font so that none of its text is cut off.
+// An edit box showing `text` whole: the line's height and the text's width inside the frame.
+QSize EditBoxSizeFor(const QLineEdit& box, const QString& text);
+// A button showing `caption` whole, as the style draws it.
+QSize ButtonSizeFor(const QPushButton& button, const QString& caption);
+
 // A label that sizes itself to its caption.
 class TLabel : public QLabel {
 public:
@@ -139,6 +145,8 @@ public:
     void SetRowHeight(int row, int height) { setRowHeight(row, height); }
     // The cells' background, and the text colour drawn on it.
     void SetBackgroundColor(const QColor& colour, const QColor& text);
+    // The headings' (the first row and column) background and text.
+    void SetHeadingColours(const QColor& background, const QColor& text);
     QColor BackgroundColor() const;
     bool IsFixed(int col, int row) const { return col == 0 || row == 0; }
 

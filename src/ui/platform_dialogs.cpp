@@ -89,6 +89,10 @@ void TQtDialogs::Error(const QString& caption, const QString& text) {
     RunBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
 }
 
+void TQtDialogs::Caution(const QString& caption, const QString& text) {
+    RunBox(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+}
+
 TSaveChoice TQtDialogs::SaveChanges(const QString& caption, const QString& text, const QString& question) {
     EnsurePlainTextBoxes();
     QMessageBox box(QMessageBox::Warning, caption, QString(), QMessageBox::Save | QMessageBox::Discard |

@@ -28,6 +28,9 @@ public:
     virtual void Warning(const QString& text) = 0;
     // Modal box with the error icon and one OK button.
     virtual void Error(const QString& caption, const QString& text) = 0;
+    // Modal box with the warning icon and one OK button: what the user asked for cannot be done
+    // as it stands, and there is nothing to choose.
+    virtual void Caution(const QString& caption, const QString& text) = 0;
     // Modal box with the warning icon: `text` and below it `question`, buttons Save, Discard
     // and Cancel (Save the default, Escape and the close box Cancel).
     virtual TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) = 0;
@@ -49,6 +52,7 @@ class TQtDialogs : public TDialogs {
 public:
     void Warning(const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    void Caution(const QString& caption, const QString& text) override;
     TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) override;
     void About(const QString& caption, const QString& text) override;
     std::optional<QString> OpenFileName(TFileDialogState& state) override;

@@ -47,6 +47,9 @@ TForm::TForm() : QWidget(nullptr, Qt::Window) {
     Layout->setSpacing(0);
     ClientArea = new QWidget(this);
     Layout->addWidget(ClientArea);
+    ScreenTimer.setSingleShot(true);
+    ScreenTimer.setInterval(0);
+    connect(&ScreenTimer, &QTimer::timeout, this, [this] { KeepOnScreen(); });
 }
 
 void TForm::SetMenuBar(QMenuBar* bar) {
@@ -67,12 +70,20 @@ void TForm::SetOuterSize(int width, int height) {
 
 void TForm::FitFrame() {
     const QSize frame = frameGeometry().size() - geometry().size();
+    // Shown but not framed yet: the frame assumed stands until the manager's comes. A window
+    // framed keeps its frame while shown: none seen for a moment (as while it is being moved) is
+    // no change.
+    if (frame.isNull() && (FrameAssumed || (isVisible() && !KnownFrame.isNull()))) return;
+    FrameAssumed = false;
     if (frame == KnownFrame) return;
     KnownFrame = frame;
     // A maximised or minimised window has the size its state gives it.
     if (WindowState() != TWindowState::wsNormal) return;
     if (RequestedOuter.isValid()) resize(RequestedOuter - KnownFrame);
+    if (OnFrame) RunHandler(OnFrame);
     if (FirstShowing) Centre();
+    // Centred once with its frame; moved afterwards, it stays where it was put.
+    if (!frame.isNull()) FirstShowing = false;
 }
 
 QPoint CentredIn(const QRect& area, const QSize& outer) {
@@ -80,17 +91,43 @@ QPoint CentredIn(const QRect& area, const QSize& outer) {
             std::max(area.y(), area.y() + (area.height() - outer.height()) / 2)};
 }
 
-QPoint BesideIn(const QRect& area, const QRect& other, const QSize& outer) {
-    const int right = other.x() + other.width();
-    const int left = other.x() - outer.width();
-    const int roomRight = area.x() + area.width() - right;
+QRect KeptIn(const QRect& area, const QRect& outer) {
+    const int x = std::max(area.x(), std::min(outer.x(), area.x() + area.width() - outer.width()));
+    const int y = std::max(area.y(), std::min(outer.y(), area.y() + area.height() - outer.height()));
+    return {QPoint(x, y), outer.size()};
+}
+
+TSideBySide PlaceBeside(const QRect& area, const QRect& other, const QRect& keepClear, const QSize& wanted,
+                        const QSize& least) {
+    const int height = std::min(wanted.height(), area.height());
+    const int areaEnd = area.x() + area.width();
+    const int otherEnd = other.x() + other.width();
+    const auto placed = [&](QPoint otherAt, int x, int width) {
+        return TSideBySide{KeptIn(area, QRect(x, otherAt.y(), width, height)), otherAt};
+    };
+    const int roomRight = areaEnd - otherEnd;
     const int roomLeft = other.x() - area.x();
-    int x = right;
-    if (roomRight < outer.width() && (roomLeft >= outer.width() || roomLeft > roomRight)) x = left;
-    // Within the area; the title bar (top left) wins where the window is larger.
-    x = std::max(area.x(), std::min(x, area.x() + area.width() - outer.width()));
-    const int y = std::max(area.y(), std::min(other.y(), area.y() + area.height() - outer.height()));
-    return {x, y};
+    const QPoint stays = other.topLeft();
+    if (roomRight >= wanted.width()) return placed(stays, otherEnd, wanted.width());
+    if (roomLeft >= wanted.width()) return placed(stays, other.x() - wanted.width(), wanted.width());
+    const bool right = roomRight >= roomLeft;
+    if (const int room = std::max(roomRight, roomLeft); room >= least.width())
+        return placed(stays, right ? otherEnd : other.x() - room, room);
+    // The other moves over, as little as gives the room wanted (or all there is).
+    if (const int room = area.width() - other.width(); room >= least.width()) {
+        const int width = std::min(wanted.width(), room);
+        if (right) {
+            const int x = areaEnd - width - other.width();
+            return placed({x, other.y()}, x + other.width(), width);
+        }
+        return placed({area.x() + width, other.y()}, area.x(), width);
+    }
+    // No room for both: the other at the left edge, this at the right over the other's right part,
+    // clear of what must stay clear unless the least this can be does not fit beside that.
+    const QPoint at(area.x(), other.y());
+    const int clear = at.x() + keepClear.x() + keepClear.width();
+    const int width = std::min({std::max(least.width(), areaEnd - clear), wanted.width(), area.width()});
+    return placed(at, areaEnd - width, width);
 }
 
 QRect TForm::AvailableArea() const {
@@ -103,11 +140,52 @@ void TForm::Centre() {
     if (const QRect area = AvailableArea(); area.isValid()) move(CentredIn(area, frameGeometry().size()));
 }
 
-void TForm::ShowBeside(const QWidget& other) {
+void TForm::ShowBeside(TForm& other, const QRect& keepClear, const QSize& wanted, const QSize& least) {
     ShownBefore = true;  // placed here, not centred
-    if (const QRect area = AvailableArea(); area.isValid())
-        move(BesideIn(area, other.frameGeometry(), frameGeometry().size()));
+    // A window not framed yet gets the other's frame: the manager frames both alike.
+    if (!isVisible() && FrameMargins().isNull()) {
+        const QMargins frame = other.FrameMargins();
+        KnownFrame = QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+        FrameAssumed = !KnownFrame.isNull();
+    }
+    if (const QRect area = AvailableArea(); area.isValid()) {
+        const TSideBySide place =
+            PlaceBeside(area, other.frameGeometry(), keepClear, wanted + KnownFrame, least + KnownFrame);
+        if (place.Other != other.frameGeometry().topLeft()) {
+            other.FirstShowing = false;  // put here, no longer centred
+            other.move(place.Other);
+        }
+        RequestedOuter = place.Placed.size();
+        resize(RequestedOuter - KnownFrame);
+        move(place.Placed.topLeft());
+    }
     show();
+}
+
+QMargins TForm::FrameMargins() const {
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+void TForm::FitOuterSize(const QSize& needed) {
+    if (WindowState() != TWindowState::wsNormal) return;
+    const QSize now = RequestedOuter.isValid() ? RequestedOuter : frameGeometry().size();
+    // A size the user chose is theirs wherever it holds the controls.
+    const QSize outer = RequestedOuter.isValid() ? needed : needed.expandedTo(now);
+    if (outer != now) SetOuterSize(outer.width(), outer.height());
+    if (!isVisible()) return;
+    // Grown at its first showing: centred as it now is.
+    if (FirstShowing) Centre();
+    KeepOnScreen();
+}
+
+void TForm::KeepOnScreen() {
+    const QRect area = AvailableArea();
+    if (!area.isValid()) return;
+    const QRect frame = frameGeometry();
+    if (const QRect kept = KeptIn(area, frame); kept.topLeft() != frame.topLeft()) move(kept.topLeft());
 }
 
 bool TForm::event(QEvent* event) {

@@ -3,10 +3,12 @@
 // The top-level window every form of the program derives from.
 
 #include <QFont>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -19,9 +21,23 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 // screen's available `area`, and never with its title bar above or left of it, also when
 // the window is larger than the area.
 QPoint CentredIn(const QRect& area, const QSize& outer);
-// Beside the window whose frame is `other`: to its right where that fits, else to its left,
-// else on the side with more room; moved into `area` as far as it must.
-QPoint BesideIn(const QRect& area, const QRect& other, const QSize& outer);
+// `outer` moved into `area` as far as it must; where it is larger, its top left (the title bar) wins.
+QRect KeptIn(const QRect& area, const QRect& outer);
+
+// A window placed beside another (all frames, in screen coordinates): where it goes, and where
+// the other goes when it had to move over.
+struct TSideBySide {
+    QRect Placed;
+    QPoint Other;  // the other's top left corner
+};
+// Beside the window whose frame is `other`, in the available `area`, `wanted` in size where
+// there is room and never narrower than `least` where that can be had: on the side with room
+// for `wanted` (the right first), else sized to the room of the roomier side, else with the
+// other moved over as little as gives room. Only where the area cannot hold both side by side
+// does it cover part of the other, and then not `keepClear` (in the other's frame coordinates)
+// unless even `least` does not fit beside that.
+TSideBySide PlaceBeside(const QRect& area, const QRect& other, const QRect& keepClear, const QSize& wanted,
+                        const QSize& least);
 
 class TForm;
 
@@ -59,6 +75,19 @@ public:
     void SetOuterSize(int width, int height);
     // Sizes the form so its client area is width x height.
     void SetClientSize(int width, int height);
+    // The frame the window manager puts around the window (title bar and borders); none
+    // before the window is first shown, or where there is no window manager.
+    QMargins FrameMargins() const;
+    // The outer size the controls need at the window's font: taken as it is while the size is
+    // the program's own; a size the user gave is only grown where it is too small. A window
+    // shown is then kept on the screen, its title bar first. Nothing while not in the normal state.
+    void FitOuterSize(const QSize& needed);
+    // Moves the shown window into the screen's available area as far as it must.
+    void KeepOnScreen();
+    // The same once the events waiting have run: after a change of size still to come.
+    void KeepOnScreenSoon() { ScreenTimer.start(); }
+    // The screen's area for windows: the panels left out.
+    QRect AvailableArea() const;
 
     TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
@@ -67,10 +96,13 @@ public:
 
     std::function<void()> OnResize;  // after every change of size, the first sizing included
     std::function<void()> OnClose;   // the window manager asked to close the window
+    std::function<void()> OnFrame;   // the window manager put a frame of another size on the window
 
     void setVisible(bool visible) override;
-    // Shows the window beside `other` (see BesideIn) instead of where it was or centred.
-    void ShowBeside(const QWidget& other);
+    // Shows the window beside `other` (see PlaceBeside), `wanted` or at least `least` in size
+    // (without the frame), instead of where it was or centred; `other` is moved over where that
+    // gives room. Its frame is taken to be that of `other` until the window manager puts one on it.
+    void ShowBeside(TForm& other, const QRect& keepClear, const QSize& wanted, const QSize& least);
 
 protected:
     bool event(QEvent* event) override;
@@ -81,13 +113,14 @@ private:
     // Brings the outer size and the first position up to date with the frame.
     void FitFrame();
     void Centre();
-    QRect AvailableArea() const;
 
     QVBoxLayout* Layout = nullptr;
     QWidget* ClientArea = nullptr;
     QMenuBar* Bar = nullptr;
     bool ShownBefore = false;
     bool FirstShowing = false;  // shown for the first time and not hidden since
+    bool FrameAssumed = false;  // KnownFrame is another window's until the manager frames this one
     QSize RequestedOuter;       // invalid once the size was changed otherwise
     QSize KnownFrame{0, 0};     // frame size less widget size, as last seen
+    QTimer ScreenTimer;         // KeepOnScreenSoon
 };

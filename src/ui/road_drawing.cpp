@@ -5,12 +5,27 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 #include "rounding.h"
 
 namespace {
 
 int Rounded(double x) { return static_cast<int>(RoundHalfEven(x)); }
+
+// The legend's measures: the road strip's height, a free row above it, the gaps around the
+// crossing's mark and between the keys.
+constexpr int StripHeight = 20;
+constexpr int MarkHalfWidth = 4;
+constexpr int TextGap = 4;
+constexpr int KeyGap = 10;
+constexpr int KeysClearOfMark = 8;
+
+const QString KindNames[] = {QStringLiteral("Car"), QStringLiteral("Bus"), QStringLiteral("Lorry")};
+
+QString CrossingText(int32_t peopleWaiting) { return QStringLiteral("Crossing: %1 waiting").arg(peopleWaiting); }
+
+int SwatchSide(int textHeight) { return std::max(3, std::min(textHeight - 4, 10)); }
 
 }  // namespace
 
@@ -66,26 +81,41 @@ TRoadLegend RoadLegend(int outerW, int outerH, int bandTop, int32_t peopleWaitin
     const int top = roadTop - 1 - textHeight;  // one free row above the strip
 
     const int middle = Rounded(a + b / 2);
-    legend.Crossing = QRect(middle - 4, top, 9, textHeight);
-    legend.CrossingText = QStringLiteral("Crossing: %1 waiting").arg(peopleWaiting);
+    legend.Crossing = QRect(middle - MarkHalfWidth, top, 2 * MarkHalfWidth + 1, textHeight);
+    legend.CrossingText = CrossingText(peopleWaiting);
     legend.CrossingTextBox =
-        QRect(legend.Crossing.right() + 4, top, metrics.horizontalAdvance(legend.CrossingText), textHeight);
+        QRect(legend.Crossing.right() + TextGap, top, metrics.horizontalAdvance(legend.CrossingText), textHeight);
 
-    static const QString names[] = {QStringLiteral("Car"), QStringLiteral("Bus"), QStringLiteral("Lorry")};
-    const int side = std::max(3, std::min(textHeight - 4, 10));
+    const int side = SwatchSide(textHeight);
     int x = Rounded(a);
     std::vector<TRoadLegend::TKey> keys;
     for (size_t k = 0; k < 3; ++k) {
         TRoadLegend::TKey key;
         key.Swatch = QRect(x, top + (textHeight - side) / 2, side, side);
         key.Fill = kindColours[k];
-        key.Text = names[k];
-        key.TextBox = QRect(key.Swatch.right() + 4, top, metrics.horizontalAdvance(key.Text), textHeight);
-        x = key.TextBox.right() + 1 + 10;
+        key.Text = KindNames[k];
+        key.TextBox = QRect(key.Swatch.right() + TextGap, top, metrics.horizontalAdvance(key.Text), textHeight);
+        x = key.TextBox.right() + 1 + KeyGap;
         keys.push_back(key);
     }
-    if (keys.back().TextBox.right() + 8 < legend.Crossing.left()) legend.Keys = std::move(keys);
+    if (keys.back().TextBox.right() + KeysClearOfMark < legend.Crossing.left()) legend.Keys = std::move(keys);
     return legend;
+}
+
+QSize RoadLegendOuterSize(int bandTop, const QFont& windowFont, int32_t widestWaiting, const QSize& frame) {
+    const QFontMetrics metrics(windowFont);
+    const int textHeight = metrics.height();
+    // The road's top at 0.9 of the height, a free row and the text above it; the strip inside.
+    const int height = std::max(static_cast<int>(std::ceil((bandTop + textHeight + 2) / 0.9)),
+                                10 * (StripHeight + frame.height()) + 1);
+    // The keys from 0.1 of the width to clear of the mark at its middle ...
+    int keys = 2 * KeyGap;
+    for (const QString& name : KindNames) keys += SwatchSide(textHeight) + TextGap + metrics.horizontalAdvance(name);
+    const int forKeys = static_cast<int>(std::ceil((keys + KeysClearOfMark + MarkHalfWidth + 2) / 0.4));
+    // ... and the crossing's text after the mark, inside the client area.
+    const int text = metrics.horizontalAdvance(CrossingText(widestWaiting));
+    const int forCrossing = 2 * (MarkHalfWidth + TextGap + text + TextGap + frame.width()) + 2;
+    return {std::max(forKeys, forCrossing), height};
 }
 
 void PaintRoadLegend(QPainter& painter, const TRoadLegend& legend, const QColor& text) {

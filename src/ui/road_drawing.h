@@ -54,4 +54,8 @@ struct TRoadLegend {
 
 TRoadLegend RoadLegend(int outerW, int outerH, int bandTop, int32_t peopleWaiting,
                        const std::array<QColor, 3>& kindColours, const QFont& windowFont);
+// The least outer size of a window whose legend, from `bandTop` down, shows in `windowFont`
+// itself with every name and up to `widestWaiting` people waiting, the road strip inside the
+// client area; `frame` is the window's frame (width and height) around that area.
+QSize RoadLegendOuterSize(int bandTop, const QFont& windowFont, int32_t widestWaiting, const QSize& frame);
 void PaintRoadLegend(QPainter& painter, const TRoadLegend& legend, const QColor& text);

@@ -4,12 +4,24 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
 TRunListModel::TRunListModel(TListKind kind, const TSimState& state, QObject* parent)
-    : QAbstractTableModel(parent), Kind(kind), State(state) {
+    : QAbstractTableModel(parent),
+      Kind(kind),
+      State(state),
+      HeadingBackground(QApplication::palette().brush(QPalette::Button)),
+      HeadingText(QApplication::palette().brush(QPalette::ButtonText)) {
     Rows = RowsInState();
+}
+
+void TRunListModel::SetHeadingColours(const QBrush& background, const QBrush& text) {
+    HeadingBackground = background;
+    HeadingText = text;
+    emit dataChanged(index(0, 0), index(Rows - 1, 0), {Qt::BackgroundRole, Qt::ForegroundRole});
 }
 
 int TRunListModel::RowsInState() const {
@@ -46,8 +58,8 @@ QVariant TRunListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ToolTipRole && Kind == lkVehicles && index.column() == 1)
         return QStringLiteral("Type: 0 car, 1 bus, 2 lorry");
     if (index.column() == 0) {
-        if (role == Qt::BackgroundRole) return QApplication::palette().brush(QPalette::Button);
-        if (role == Qt::ForegroundRole) return QApplication::palette().brush(QPalette::ButtonText);
+        if (role == Qt::BackgroundRole) return HeadingBackground;
+        if (role == Qt::ForegroundRole) return HeadingText;
     }
     return {};
 }
@@ -85,4 +97,32 @@ TRunListView::TRunListView(QWidget* parent) : QTableView(parent) {
     setWordWrap(false);
     setTabKeyNavigation(false);  // Tab goes on to the next control
     setTextElideMode(Qt::ElideNone);  // a long text is cut at the cell's edge, as in the grids
+}
+
+namespace {
+
+constexpr int DesignCellWidth = 64;
+constexpr int DesignCellHeight = 24;
+
+}  // namespace
+
+void TRunListView::FitCells(const std::vector<QStringList>& texts) {
+    // A cell's text keeps the style's margin either side, and the grid line takes a pixel.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
+    const int vertical = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this) + 1) + 1;
+    const QFontMetrics metrics(font());
+    for (size_t col = 0; col < texts.size(); ++col) {
+        int width = DesignCellWidth;
+        for (const QString& text : texts[col]) width = std::max(width, metrics.horizontalAdvance(text) + margin);
+        horizontalHeader()->resizeSection(static_cast<int>(col), width);
+    }
+    verticalHeader()->setDefaultSectionSize(std::max(DesignCellHeight, metrics.height() + vertical));
+}
+
+QSize TRunListView::NeededSize() const {
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int col = 0; col < horizontalHeader()->count(); ++col) width += horizontalHeader()->sectionSize(col);
+    // A heading and a few rows in view.
+    constexpr int RowsInView = 6;
+    return {width, 2 * frameWidth() + RowsInView * verticalHeader()->defaultSectionSize()};
 }

@@ -4,7 +4,10 @@
 // from the simulation state, so a refresh costs the same with ten vehicles or ten thousand.
 
 #include <QAbstractTableModel>
+#include <QBrush>
+#include <QStringList>
 #include <QTableView>
+#include <vector>
 
 #include "sim_types.h"
 
@@ -26,6 +29,8 @@ public:
 
     // The text a cell shows; row 0 is the heading row.
     QString CellText(int row, int column) const;
+    // The fixed first column's background and text, as the window's headings have them.
+    void SetHeadingColours(const QBrush& background, const QBrush& text);
 
 private:
     int RowsInState() const;
@@ -33,6 +38,8 @@ private:
     TListKind Kind;
     const TSimState& State;
     int Rows = 1;  // the row count the view knows
+    QBrush HeadingBackground;
+    QBrush HeadingText;
 };
 
 // A list view in the string-grid look: no header views (the heading is row 0, which
@@ -41,4 +48,10 @@ class TRunListView : public QTableView {
     Q_OBJECT
 public:
     explicit TRunListView(QWidget* parent = nullptr);
+
+    // Cells wide enough for the widest of each column's `texts` and as high as a line of the
+    // view's font, never smaller than the design's 64 x 24.
+    void FitCells(const std::vector<QStringList>& texts);
+    // The size that shows every column whole beside the vertical scroll bar.
+    QSize NeededSize() const;
 };

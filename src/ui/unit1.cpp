@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <QSaveFile>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -123,6 +124,24 @@ void ShowDocument(const QString& path) {
 
 QFont DesignFont() { return QFont(QStringLiteral("MS Sans Serif"), 8); }
 
+// Design places of the main window's controls, and what is kept between them at larger fonts.
+constexpr int DesignColumn2 = 296;
+constexpr int DesignBoxLeft1 = 184;
+constexpr int DesignBoxLeft2 = 528;
+constexpr int DesignBoxWidth = 49;
+constexpr int DesignBoxHeight = 21;
+constexpr int DesignRowPitch = 32;
+constexpr int DesignGridTop = 96;
+constexpr QSize DesignOuter(627, 289);
+constexpr int LabelGap = 4;    // at least, between a label and its box
+constexpr int ColumnGap = 16;  // at least, between the first column's boxes and the second's labels
+constexpr int RowGap = 4;      // at least, between rows
+// The outer height not given to the grid: frame, title bar and menu bar with a margin below.
+constexpr int DesignGridBottom = 57;
+constexpr int GridBottomMargin = 8;
+// What a parameter box must show whole: its widest value.
+const QString WidestValue = QStringLiteral("00000");
+
 // Other sizes are kept and written back but not given to a font: text that large only
 // exhausts memory.
 void SetFontSize(QFont& font, int32_t size) {
@@ -225,7 +244,8 @@ TForm1::TForm1() : WorkFile(ProgramPrinter()) {
         RunCommand(TScenarioChange::Check, [this] { Exit1Click(); });
     };
     OnResize = [this] { FormResize(); };
-    SetOuterSize(627, 289);
+    OnFrame = [this] { FitOuterSize(NeededOuterSize()); };
+    SetOuterSize(DesignOuter.width(), DesignOuter.height());
     RunHandler([this] { FormResize(); });
 }
 
@@ -265,6 +285,8 @@ void TForm1::BuildMenu() {
     Help1 = MainMenu1->addMenu(QStringLiteral("&Help"));
     Manual1 = Help1->addAction(QStringLiteral("&Manual"));
     AboutHalvorneSimulation1 = Help1->addAction(QStringLiteral("&About Halvorne Simulation"));
+    // The drop-down menus are windows of their own: they take the window's font and colours too.
+    for (QMenu* menu : {Data1, RecentFiles1, Edit7, Layout1, Help1}) menu->setAttribute(Qt::WA_WindowPropagation);
 
     bind(Save1, &TForm1::Save1Click);
     bind(SaveAs1, &TForm1::SaveAs1Click);
@@ -337,8 +359,58 @@ void TForm1::FormCreate() {
 
 void TForm1::FormResize() {
     if (!StringGrid1) return;
+    // A larger menu bar takes more of the height than the design's: the grid ends above the
+    // window's bottom all the same.
+    const int below = std::max(DesignGridBottom, OuterHeight() - height() + MainMenu1->height() + GridBottomMargin);
     StringGrid1->resize(std::max(0, OuterWidth() - StringGrid1->x() - 10),
-                        std::max(0, OuterHeight() - StringGrid1->y() - 57));
+                        std::max(0, OuterHeight() - StringGrid1->y() - below));
+}
+
+void TForm1::LayOutForFont() {
+    const std::array<TLabel*, 3> first = {Label1, Label2, Label3};
+    const std::array<TLabel*, 3> second = {Label4, Label5, Label6};
+    const std::array<TEdit*, 3> firstBoxes = {Edit1, Edit2, Edit3};
+    const std::array<TEdit*, 3> secondBoxes = {Edit4, Edit5, Edit6};
+    const QSize box = EditBoxSizeFor(*Edit1, WidestValue).expandedTo(QSize(DesignBoxWidth, DesignBoxHeight));
+    int labelHeight = 0;
+    int firstWidth = 0;
+    int secondWidth = 0;
+    for (TLabel* l : first) {
+        labelHeight = std::max(labelHeight, l->height());
+        firstWidth = std::max(firstWidth, l->width());
+    }
+    for (TLabel* l : second) {
+        labelHeight = std::max(labelHeight, l->height());
+        secondWidth = std::max(secondWidth, l->width());
+    }
+    const int rowHeight = std::max(labelHeight, box.height());
+    const int pitch = std::max(DesignRowPitch, rowHeight + RowGap);
+    const int boxLeft1 = std::max(DesignBoxLeft1, Label1->x() + firstWidth + LabelGap);
+    const int column2 = std::max(DesignColumn2, boxLeft1 + box.width() + ColumnGap);
+    const int boxLeft2 = std::max(DesignBoxLeft2, column2 + secondWidth + LabelGap);
+    for (size_t row = 0; row < first.size(); ++row) {
+        const int top = static_cast<int>(row) * pitch;
+        first[row]->move(first[row]->x(), top);
+        second[row]->move(column2, top);
+        firstBoxes[row]->setGeometry(boxLeft1, top, box.width(), box.height());
+        secondBoxes[row]->setGeometry(boxLeft2, top, box.width(), box.height());
+    }
+    StringGrid1->move(StringGrid1->x(), std::max(DesignGridTop, 2 * pitch + rowHeight + RowGap));
+    FitOuterSize(NeededOuterSize());
+    FormResize();
+}
+
+QSize TForm1::NeededOuterSize() const {
+    const int frameWidth = OuterWidth() - width();
+    const int frameHeight = OuterHeight() - height();
+    const int menuHeight = MainMenu1->sizeHint().height();
+    // The menu bar on one line, and the boxes with the grid's margin at the right.
+    const int right = std::max(Edit6->x() + Edit6->width(), MainMenu1->sizeHint().width());
+    // The grid's three rows whole, with the scroll bar under them.
+    int rows = 2 * StringGrid1->frameWidth() + StringGrid1->horizontalScrollBar()->sizeHint().height();
+    for (int row = 0; row < ScheduleGridRows; ++row) rows += StringGrid1->RowHeight(row);
+    const int below = std::max(DesignGridBottom, frameHeight + menuHeight + GridBottomMargin);
+    return QSize(right + 10 + frameWidth, StringGrid1->y() + rows + below).expandedTo(DesignOuter);
 }
 
 // --- The parameter boxes and the grid
@@ -546,18 +618,26 @@ void TForm1::ApplyAppearance() {
     const QColor grid = ColorFromTColor(Appearance.Colours[0]);
     StringGrid1->SetBackgroundColor(
         grid, ReadableTextColour(Appearance.FontColour, grid, QApplication::palette().color(QPalette::Text)));
+    const QPalette theme = QApplication::palette();
+    StringGrid1->SetHeadingColours(
+        theme.color(QPalette::Button),
+        ReadableTextColour(Appearance.FontColour, theme.color(QPalette::Button), theme.color(QPalette::ButtonText)));
     if (Appearance.WindowFont != &OwnFont) OwnFont = *Appearance.WindowFont;
     CopyWindowFont(*this);
     SizeScheduleGrid();
+    LayOutForFont();
 }
 
 void TForm1::CopyWindowFont(QWidget& window) const {
     window.setFont(Appearance.WindowFont ? *Appearance.WindowFont : OwnFont);
     // Text stays readable on the theme's backgrounds: the window's (button face) for the
     // labels, the boxes' and lists' own for their text.
+    // Labels on a window of button face are drawn in its button text.
     QPalette colours;
     colours.setColor(QPalette::WindowText, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Button),
                                                               colours.color(QPalette::WindowText)));
+    colours.setColor(QPalette::ButtonText, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Button),
+                                                              colours.color(QPalette::ButtonText)));
     colours.setColor(QPalette::Text, ReadableTextColour(Appearance.FontColour, colours.color(QPalette::Base),
                                                         colours.color(QPalette::Text)));
     window.setPalette(colours);

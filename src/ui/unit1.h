@@ -160,6 +160,12 @@ public:
     void ApplyAppearance();
     void SaveAppearance();
 
+    // Places the labels, boxes and grid for the window's font: at their design places while
+    // their texts fit there, moved and grown only as far as a larger font needs; the window is
+    // grown to hold them.
+    void LayOutForFont();
+    // The outer size the controls need at the window's font.
+    QSize NeededOuterSize() const;
     // Runs the check of the edit box that holds the focus, as leaving it would: a menu
     // takes no focus, and its command must see what the box shows.
     void CheckFocusedBox();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "unit2.h"
 
+#include <QEvent>
+
 #include "platform_dialogs.h"
 #include "unit1.h"
 
@@ -45,8 +47,48 @@ TForm2::TForm2() {
     // Closed by the window manager all the same: that is Cancel.
     OnClose = [this] { Button6Click(); };
 
-    SetClientSize(179, 153);
+    LayOutForFont();
+}
+
+void TForm2::changeEvent(QEvent* event) {
+    TForm::changeEvent(event);
+    if (event->type() == QEvent::FontChange && Button6) LayOutForFont();
+}
+
+void TForm2::LayOutForFont() {
+    // The design: colour buttons 161 x 25 every 32 pixels, Ok and Cancel 90 wide, each button
+    // one pixel over its neighbour (the swatches over the colour buttons' right edges).
+    int colourWidth = 161;
+    int height = 25;
+    for (TButton* b : {Button1, Button2, Button3, Button4}) {
+        const QSize needed = ButtonSizeFor(*b, b->Caption());
+        colourWidth = std::max(colourWidth, needed.width());
+        height = std::max(height, needed.height());
+    }
+    int answerWidth = 90;
+    for (TButton* b : {Button5, Button6}) {
+        const QSize needed = ButtonSizeFor(*b, b->Caption());
+        answerWidth = std::max(answerWidth, needed.width());
+        height = std::max(height, needed.height());
+    }
+    const int pitch = std::max(32, height + 7);
+    const std::array<std::pair<TButton*, TShape*>, 4> rows = {
+        {{Button1, Shape1}, {Button2, Shape2}, {Button3, Shape3}, {Button4, Shape4}}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int top = static_cast<int>(i) * pitch;
+        rows[i].first->setGeometry(0, top, colourWidth, height);
+        rows[i].second->setGeometry(colourWidth - 1, top, 17, height);
+    }
+    const int answers = static_cast<int>(rows.size()) * pitch;
+    Button5->setGeometry(0, answers, answerWidth, height);
+    Button6->setGeometry(answerWidth - 1, answers, answerWidth, height);
+    // Fixed in size: no border to drag.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    SetClientSize(std::max(colourWidth - 1 + 17, 2 * answerWidth - 1), answers + height);
     setFixedSize(size());
+    // Grown while shown (the font comes after the showing): still on the screen.
+    if (isVisible()) KeepOnScreenSoon();
 }
 
 void TForm2::PickColour(int slot) {

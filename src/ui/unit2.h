@@ -38,6 +38,13 @@ public:
     void BackupColourSlots();
     void RestoreColourSlots();
 
+    // The buttons and swatches for the dialog's font: the design's sizes while the captions fit
+    // them, larger as a larger font needs; the dialog sizes itself to them.
+    void LayOutForFont();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void PickColour(int slot);
 };

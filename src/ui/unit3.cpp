@@ -262,7 +262,40 @@ void TForm3::DrawRoad() {
     Client()->update();
 }
 
+namespace {
+
+// The design's places, which a larger font moves and widens controls from.
+constexpr QSize DesignOuter(553, 572);
+constexpr int DesignListTop = 40;
+constexpr QSize DesignList(257, 217);
+constexpr int DesignColumn2 = 280;
+constexpr int DesignRowTop = 264;
+constexpr int DesignRowPitch = 24;
+constexpr int DesignButtonTop = 440;
+constexpr int DesignDayButtonTop = 472;
+constexpr int DesignScrollLeft = 256;
+constexpr int Margin = 8;  // of the window around its controls
+constexpr int Gap = 15;    // between the lists, and between a column's values and the next column
+// The widest texts a value label, the interval and a list's columns show.
+const QString WidestValue = QStringLiteral("000000");
+const QString WidestInterval = QStringLiteral("2000 ms");
+const QString WidestNumber = QStringLiteral("00000");
+constexpr int32_t WidestWaiting = 999;
+
+int ButtonWidth(int least, std::initializer_list<std::pair<TButton*, const char*>> captions) {
+    int width = least;
+    for (auto [button, caption] : captions)
+        width = std::max(width, ButtonSizeFor(*button, QString::fromLatin1(caption)).width());
+    return width;
+}
+
+}  // namespace
+
 void TForm3::LayoutRunLabels() {
+    // The lists' headings in the window's colours.
+    for (TRunListModel* list : {VehicleList, PeopleList})
+        list->SetHeadingColours(palette().brush(QPalette::Button), palette().brush(QPalette::ButtonText));
+    ArrangeForFont();
     const TCanvas& canvas = Canvas;
     int w1 = canvas.TextWidth(Label1->Caption());
     for (TLabel* l : {Label2, Label3, Label4, Label5, Label6, Label7}) w1 = std::max(w1, canvas.TextWidth(l->Caption()));
@@ -276,7 +309,7 @@ void TForm3::LayoutRunLabels() {
         l->move(Label15->x() + w2 + 5, l->y());
     }
     Label30->move(Label29->x() + canvas.TextWidth(Label29->Caption()) + 5, Label30->y());
-    PlaceDayButtons();
+    FitOuterSize(NeededOuterSize());
     DayChart->ScenarioName = QFileInfo(Form1->CurrentFileName).fileName();
 
     ResetRun();
@@ -284,19 +317,112 @@ void TForm3::LayoutRunLabels() {
     UpdateRunButtons();
 }
 
-void TForm3::PlaceDayButtons() {
+void TForm3::ArrangeForFont() {
+    const TCanvas& canvas = Canvas;
+    const int labelHeight = Label1->height();
+    // The interval's value, then the scroll bar clear of its widest.
+    const int intervalLeft = Label29->x() + canvas.TextWidth(Label29->Caption()) + 5;
+    ScrollBar1->move(std::max(DesignScrollLeft, intervalLeft + canvas.TextWidth(WidestInterval) + Margin),
+                     ScrollBar1->y());
+
+    // The lists, each column as wide as its heading and numbers.
+    const int listTop = std::max(DesignListTop, Label29->y() + std::max(ScrollBar1->height(), labelHeight) + 4);
+    StringGrid1->FitCells({{QStringLiteral("Car No."), WidestNumber},
+                           {QStringLiteral("Type"), WidestNumber},
+                           {QStringLiteral("Position"), WidestNumber}});
+    StringGrid2->FitCells({{QStringLiteral("Person No."), WidestNumber}, {QStringLiteral("Waittime"), WidestNumber}});
+    const QSize list1 = StringGrid1->NeededSize().expandedTo(DesignList);
+    const QSize list2 = StringGrid2->NeededSize().expandedTo(DesignList);
+    StringGrid1->setGeometry(StringGrid1->x(), listTop, list1.width(), list1.height());
+
+    // The second column (list and labels) clear of the first list and of the first column's values.
+    int w1 = 0;
+    for (TLabel* l : {Label1, Label2, Label3, Label4, Label5, Label6, Label7})
+        w1 = std::max(w1, canvas.TextWidth(l->Caption()));
+    const int values1 = Label1->x() + w1 + 5;
+    const int column2 = std::max(
+        {DesignColumn2, StringGrid1->x() + list1.width() + Gap, values1 + canvas.TextWidth(WidestValue) + Gap});
+    StringGrid2->setGeometry(column2, listTop, list2.width(), list2.height());
+
+    // The rows of labels: their design tops while a line fits in a row.
+    const int rowTop = std::max(DesignRowTop, listTop + std::max(list1.height(), list2.height()) + 7);
+    const int pitch = std::max(DesignRowPitch, labelHeight);
+    const std::array<std::pair<TLabel*, TLabel*>, 7> first = {{{Label1, Label8},
+                                                               {Label2, Label9},
+                                                               {Label3, Label10},
+                                                               {Label4, Label11},
+                                                               {Label5, Label12},
+                                                               {Label6, Label13},
+                                                               {Label7, Label14}}};
+    const std::array<std::pair<TLabel*, TLabel*>, 7> second = {{{Label27, Label28},
+                                                                {Label15, Label21},
+                                                                {Label16, Label22},
+                                                                {Label17, Label23},
+                                                                {Label18, Label24},
+                                                                {Label19, Label25},
+                                                                {Label20, Label26}}};
+    for (size_t row = 0; row < first.size(); ++row) {
+        const int top = rowTop + static_cast<int>(row) * pitch;
+        first[row].first->move(first[row].first->x(), top);
+        first[row].second->move(first[row].second->x(), top);
+        second[row].first->move(column2, top);
+        second[row].second->move(second[row].second->x(), top);
+    }
+
+    // The run control's buttons under the rows, each wide enough for every caption it shows.
+    const int buttonTop = std::max(DesignButtonTop, rowTop + 6 * pitch + labelHeight + Margin);
+    const int small = ButtonWidth(89, {{Button4, "Play"}, {Button4, "Pause"}, {Button5, "Reset"}});
+    const int large = ButtonWidth(177, {{Button1, "Close"}, {Button3, "Print Statistics"}});
+    int height = 25;
+    for (TButton* b : {Button4, Button5, Button1, Button3})
+        height = std::max(height, ButtonSizeFor(*b, b->Caption()).height());
+    // Each one pixel over the one before, as designed.
+    Button4->setGeometry(Margin, buttonTop, small, height);
+    Button5->setGeometry(Button4->x() + small - 1, buttonTop, small, height);
+    Button1->setGeometry(Button5->x() + small - 1, buttonTop, large, height);
+    Button3->setGeometry(Button1->x() + large - 1, buttonTop, large, height);
+    PlaceDayButtons(std::max(DesignDayButtonTop, buttonTop + height + 7));
+}
+
+QSize TForm3::NeededOuterSize() const {
+    const QSize frame(OuterWidth() - width(), OuterHeight() - height());
+    int right = 0;
+    int bottom = 0;
+    for (const QWidget* w : Client()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isVisibleTo(this)) continue;
+        right = std::max(right, w->x() + w->width());
+        bottom = std::max(bottom, w->y() + w->height());
+    }
+    // The second column's values at their widest.
+    right = std::max(right, Label21->x() + Canvas.TextWidth(WidestValue));
+    const QSize controls(right + Margin + frame.width(), bottom + frame.height());
+    const QSize legend = RoadLegendOuterSize(bottom + 1, font(), WidestWaiting, frame);
+    return controls.expandedTo(legend).expandedTo(DesignOuter);
+}
+
+QRect TForm3::ButtonsArea() const {
+    QRect area;
+    for (const TButton* b : {Button4, Button5, Button1, Button3, Button6, Button7, Button8, Button9})
+        area |= b->geometry();
+    // In the frame's coordinates.
+    return area.translated(Client()->mapTo(this, QPoint(0, 0)) + (geometry().topLeft() - frameGeometry().topLeft()));
+}
+
+void TForm3::PlaceDayButtons(int top) {
     // In a row under Play/Reset, clear of the rows above at any font; each wide enough for its caption.
     int left = 8;
     for (TButton* button : {Button6, Button7, Button8}) {
-        const int width = std::max(89, Canvas.TextWidth(button->Caption()) + 16);
-        const int height = std::max(25, Canvas.TextHeight(button->Caption()) + 8);
-        button->setGeometry(left, 472, width, height);
+        const QSize needed = ButtonSizeFor(*button, button->Caption());
+        const int width = std::max(89, std::max(needed.width(), Canvas.TextWidth(button->Caption()) + 16));
+        const int height = std::max(25, needed.height());
+        button->setGeometry(left, top, width, height);
         left += width + 7;
     }
     // Experiment... stands apart at the right, its right edge under that of Print Statistics.
-    const int width = std::max(89, Canvas.TextWidth(Button9->Caption()) + 16);
-    const int height = std::max(25, Canvas.TextHeight(Button9->Caption()) + 8);
-    Button9->setGeometry(std::max(left, Button3->x() + Button3->width() - width), 472, width, height);
+    const QSize needed = ButtonSizeFor(*Button9, Button9->Caption());
+    const int width = std::max(89, std::max(needed.width(), Canvas.TextWidth(Button9->Caption()) + 16));
+    const int height = std::max(25, needed.height());
+    Button9->setGeometry(std::max(left, Button3->x() + Button3->width() - width), top, width, height);
 }
 
 void TForm3::RefreshRunDisplay() {
@@ -410,6 +536,7 @@ void TForm3::Button1Click() {
     Timer1->SetEnabled(false);
     UpdateRunButtons();
     Experiment->CancelSweep();
+    DayChart->hide();  // its run is gone
     hide();
     Form1->show();
 }
@@ -420,8 +547,8 @@ void TForm3::Button6Click() {
     // Beside this window, not over it, when it opens.
     if (!DayChart->isVisible()) {
         Form1->CopyWindowFont(*DayChart);
-        DayChart->TakeLook(DayChart->font());
-        DayChart->ShowBeside(*this);
+        DayChart->TakeLook(DayChart->font(), Form1->Appearance.FontColour);
+        DayChart->ShowBeside(*this, ButtonsArea(), DayChart->WantedSize(), DayChart->LeastSize());
     }
     DayChart->raise();
     DayChart->activateWindow();

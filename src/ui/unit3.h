@@ -55,6 +55,8 @@ public:
     const std::vector<TRoadRect>& RoadDrawing() const { return RoadRects; }
     // The legend and the crossing above the road, as last laid out.
     const TRoadLegend& RoadKey() const { return Legend; }
+    // The buttons' area, which a window put beside this one must leave clear.
+    QRect ButtonsArea() const;
 
     // Caption labels (left) and value labels (right) of the two columns.
     TLabel* Label1 = nullptr;
@@ -128,7 +130,12 @@ private:
     // The buttons that come after the run control: Day Chart, Step, To 24:00, and Experiment...
     // at the right.
     void BuildDayButtons();
-    void PlaceDayButtons();
+    void PlaceDayButtons(int top);
+    // Every control for the window's font: at its design place while its text fits there, moved
+    // and grown only as far as a larger font needs. The value labels' lefts are LayoutRunLabels'.
+    void ArrangeForFont();
+    // The outer size that holds every control and shows the legend in the window's font.
+    QSize NeededOuterSize() const;
     // One simulated minute, the day chart following; true when it brought the clock to 24:00.
     bool RunMinute();
     // Step and To 24:00 are offered where the run control's state allows them.

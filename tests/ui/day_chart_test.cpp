@@ -308,6 +308,8 @@ private slots:
 
     void saveImage() {
         Play(30);
+        Form3->Button6->click();
+        QVERIFY(QTest::qWaitForWindowExposed(&Chart()));
         const QString path = Path(QStringLiteral("chart.png"));
         Dialogs().SaveAnswers.push_back(path);
         Chart().SaveImageButton->click();
@@ -315,7 +317,10 @@ private slots:
         QCOMPARE(SaveFilters(), QStringList{QStringLiteral("PNG Images (*.png)")});
         QImage image;
         QVERIFY(image.load(path, "PNG"));
-        QCOMPARE(image.size(), Chart().ChartView->grab().size());
+        // The plot with its key under it.
+        QCOMPARE(image.size(), Chart().Picture->size());
+        QCOMPARE(image.width(), Chart().ChartView->width());
+        QCOMPARE(image.height(), Chart().ChartView->height() + Chart().Key->height());
     }
 
     void cancelledSaveWritesNothing() {

@@ -3,22 +3,31 @@
 // sweep on worker threads that gives the batch runner's table, Cancel, and the end of a sweep
 // when the simulation window closes or goes.
 
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
-#include <QProgressBar>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTableView>
 #include <QTest>
+#include <QValueAxis>
 
 #include <atomic>
 #include <chrono>
@@ -158,6 +167,7 @@ private slots:
         Window().DifferenceBox->setChecked(false);
         Dialogs().Warnings.clear();
         Dialogs().Errors.clear();
+        Dialogs().Cautions.clear();
         Dialogs().SaveAnswers.clear();
     }
     void cleanup() {
@@ -234,38 +244,93 @@ private slots:
                                 "MoveForward 80, MoveVariation 7, and its demand table)"));
     }
 
-    // Bad values give the program's messages, one box for all of them, and nothing runs.
+    // Bad values are told in the window's own words, each naming its field, all in one box
+    // with OK alone, and nothing runs.
     void badValuesRunNothing_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("values");  // FROM:TO:STEP or a list
         QTest::addColumn<QString>("seed");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("below the range") << "CrossingTime" << "2:4:1" << "1"
-                                         << "--vary CrossingTime=2: CrossingTime is 2, outside the allowed range 3 to 10";
-        QTest::newRow("two out of range")
-            << "RoadLength" << "100,6000" << "1"
-            << "--vary RoadLength=100: RoadLength is 100, outside the allowed range 500 to 5000\n"
-               "--vary RoadLength=6000: RoadLength is 6000, outside the allowed range 500 to 5000";
-        QTest::newRow("not a number") << "MoveForward"
-                                      << "60,6o"
-                                      << "1"
-                                      << "--vary MoveForward=60,6o: MoveForward needs a whole number, not '6o'";
-        QTest::newRow("step 0") << "MoveVariation" << "2:20:0" << "1"
-                                << "--vary MoveVariation=2:20:0: STEP must be greater than 0";
-        QTest::newRow("percentages over 100")
-            << "LorryPercent" << "80:95:15" << "1"
-            << "--vary LorryPercent=95: LorryPercent 95 + BusPercent 10 (unsaved:2) is 105, more than the allowed 100";
-        QTest::newRow("scaled demand over 1000")
-            << "CarsScale" << "3,4" << "1"
-            << "--vary CarsScale=4: Cars9 is 1200, outside the allowed range 0 to 1000\n"
-               "--vary CarsScale=4: Cars18 is 1120, outside the allowed range 0 to 1000";
+        QTest::newRow("From below the range") << "CrossingTime"
+                                              << "2:4:1"
+                                              << "1"
+                                              << "From: CrossingTime is 2, outside 3 to 10";
+        QTest::newRow("To above the range") << "CrossingTime"
+                                            << "3:11:1"
+                                            << "1"
+                                            << "To: CrossingTime is 11, outside 3 to 10";
+        QTest::newRow("To below From") << "CrossingTime"
+                                       << "8:5:1"
+                                       << "1"
+                                       << "To: 5 is less than From, 8";
+        QTest::newRow("From not a number") << "RoadLength"
+                                           << "x:5000:500"
+                                           << "1"
+                                           << "From: RoadLength needs a whole number, not 'x'";
+        QTest::newRow("Step empty") << "RoadLength"
+                                    << "500:5000:"
+                                    << "1"
+                                    << "Step: RoadLength needs a whole number";
+        QTest::newRow("Step 0") << "MoveVariation"
+                                << "2:20:0"
+                                << "1"
+                                << "Step: needs a whole number above 0, not '0'";
+        QTest::newRow("a factor out of range") << "CarsScale"
+                                               << "0.5:12:0.5"
+                                               << "1"
+                                               << "To: CarsScale is 12, outside 0 to 10";
+        QTest::newRow("two in the list out of range")
+            << "RoadLength"
+            << "100,6000"
+            << "1"
+            << "List: RoadLength is 100, outside 500 to 5000\nList: RoadLength is 6000, outside 500 to 5000";
+        QTest::newRow("not a number in the list") << "MoveForward"
+                                                  << "60,6o"
+                                                  << "1"
+                                                  << "List: MoveForward needs a whole number, not '6o'";
+        QTest::newRow("a factor with too many decimals")
+            << "PeopleScale"
+            << "1,0.1234567"
+            << "1"
+            << "List: PeopleScale needs a factor from 0 to 10 with at most 6 decimals, not '0.1234567'";
+        QTest::newRow("a gap in the list") << "CrossingTime"
+                                           << "3,,5,,7"
+                                           << "1"
+                                           << "List: a value is missing between two commas";
+        QTest::newRow("an empty list") << "CrossingTime"
+                                       << " "
+                                       << "1"
+                                       << "List: needs values such as 3,5,8";
+        QTest::newRow("percentages over 100: the first value of the range")
+            << "LorryPercent"
+            << "80:100:5"
+            << "1"
+            << "To: LorryPercent 95 and the scenario's BusPercent 10 add up to 105, more than 100";
+        QTest::newRow("scaled demand over 1000") << "CarsScale"
+                                                 << "3,4"
+                                                 << "1"
+                                                 << "List: CarsScale 4 makes Cars9 1200, more than 1000\n"
+                                                    "List: CarsScale 4 makes Cars18 1120, more than 1000";
         QTest::newRow("too many values")
-            << "RoadLength" << "500:5000:1" << "1"
-            << "--vary RoadLength=500:5000:1: 4501 values, more than the 1000 this window plots";
-        QTest::newRow("bad seed") << "CrossingTime" << "3:10:1" << "-1"
-                                  << "First seed needs a whole number from 0 to 4294967295, not '-1'";
-        QTest::newRow("seed too large") << "CrossingTime" << "3:10:1" << "4294967296"
-                                        << "First seed needs a whole number from 0 to 4294967295, not '4294967296'";
+            << "RoadLength"
+            << "500:5000:1"
+            << "1"
+            << "Step: 500 to 5000 in steps of 1 is 4501 values, more than the 1000 this window plots";
+        QTest::newRow("bad seed") << "CrossingTime"
+                                  << "3:10:1"
+                                  << "-1"
+                                  << "First seed: needs a whole number from 0 to 4294967295, not '-1'";
+        QTest::newRow("seed too large") << "CrossingTime"
+                                        << "3:10:1"
+                                        << "4294967296"
+                                        << "First seed: needs a whole number from 0 to 4294967295, not '4294967296'";
+        QTest::newRow("every field at once")
+            << "CrossingTime"
+            << "a:20:0"
+            << "x"
+            << "From: CrossingTime needs a whole number, not 'a'\nTo: CrossingTime is 20, outside 3 to 10\n"
+               "Step: needs a whole number above 0, not '0'\n"
+               "First seed: needs a whole number from 0 to 4294967295, not 'x'";
     }
     void badValuesRunNothing() {
         QFETCH(QString, name);
@@ -281,12 +346,21 @@ private slots:
             Plan(name, QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("1"), 10, 2, seed);
             PlanList(name, values);
         }
+        Dialogs().Cautions.clear();
         Window().RunButton->click();
-        QCOMPARE(Dialogs().Warnings, QStringList{warning});
+        QCOMPARE(Dialogs().Cautions, (QList<QPair<QString, QString>>{{QStringLiteral("Experiment"), warning}}));
+        QVERIFY(Dialogs().Warnings.isEmpty());
         QVERIFY(!Window().Running());
         QVERIFY(Window().RunButton->isEnabled());
         QTest::qWait(20);
         QCOMPARE(days.load(), 0);
+        // The command line is refused alike, and the clipboard keeps what it had.
+        Dialogs().Cautions.clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Window().CopyCommandButton->click();
+        QCOMPARE(Dialogs().Cautions.size(), 1);
+        QCOMPARE(Dialogs().Cautions[0].second, warning);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     // The table of a sweep equals the batch runner's for the same plan, whatever the threads,
@@ -444,6 +518,170 @@ private slots:
         Window().RunButton->click();
         QVERIFY(WaitForEnd());
         QCOMPARE(Window().TableCsv(), ReferenceCsv("RoadLength", "500:1500:500", 1, 6, false));
+    }
+
+    // "Copy as Command Line" puts the halvorne-batch command of the fields on the clipboard, every
+    // word quoted for the shell: the scenario's file alone when it is saved and unchanged, with a
+    // --set for each value that differs from it otherwise. Run, it prints the window's table.
+    void commandLineRunsTheSameSweep_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("hours");
+        QTest::addColumn<QStringList>("sets");
+        QTest::newRow("saved and unchanged") << "day.Sim" << false << false << QStringList();
+        QTest::newRow("changed since saved, a quote and a blank in the name, by hour")
+            << "it's a day.Sim" << true << true << QStringList{"RoadLength=1500", "Cars9=250", "People9=0"};
+    }
+    void commandLineRunsTheSameSweep() {
+        QFETCH(QString, fileName);
+        QFETCH(bool, changed);
+        QFETCH(bool, hours);
+        QFETCH(QStringList, sets);
+        const QString file = Program->Path(fileName);
+        SaveScenario(Form1->WorkFile, QFile::encodeName(file).toStdString(), Form3->Params, Form1->Schedule);
+        Form1->LoadScenarioFile(file);
+        QVERIFY(!Form1->ScenarioModified());
+        if (changed) {
+            Form1->Edit1->SetText(QStringLiteral("1500"));
+            Form1->CheckParameters();
+            Form1->StringGrid1->SetCell(9, 1, QStringLiteral("250"));
+            Form1->StringGrid1->SetCell(9, 2, QStringLiteral("0"));
+            Form1->CheckScheduleGrid();
+            Form3->Params.CrossingTime = 7;  // varied: its --vary stands for it
+            QVERIFY(Form1->ScenarioModified());
+        }
+        Plan(QStringLiteral("CrossingTime"), QStringLiteral("3"), QStringLiteral("9"), QStringLiteral("3"), 6, 3,
+             QStringLiteral("77"));
+        Window().HoursBox->setChecked(hours);
+        Window().CopyCommandButton->click();
+        QVERIFY2(Dialogs().Cautions.isEmpty(), qPrintable(Dialogs().Cautions.value(0).second));
+        const QString command = QGuiApplication::clipboard()->text();
+        QVERIFY(Window().Status->text().endsWith(command));
+
+        // The words as the shell reads them back.
+        QProcess shell;
+        shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("printf '%s\\n' ") + command});
+        QVERIFY(shell.waitForFinished(30000));
+        QStringList words = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'));
+        words.removeLast();
+        QStringList expected = {"halvorne-batch", "--seed", "77", "--replications", "6"};
+        for (const QString& set : sets) expected << "--set" << set;
+        expected << "--vary"
+                 << "CrossingTime=3:9:3"
+                 << "--threads"
+                 << "3";
+        if (hours) expected << "--by-hour";
+        expected << "--format"
+                 << "csv" << file;
+        QCOMPARE(words, expected);
+        for (const QString& word : command.split(QStringLiteral("' '"))) QVERIFY(!word.isEmpty());
+        QVERIFY(command.startsWith(QLatin1Char('\'')) && command.endsWith(QLatin1Char('\'')));
+
+        Window().RunButton->click();
+        QVERIFY(WaitForEnd());
+        words.removeFirst();
+        words << QStringLiteral("--no-progress");
+        QCOMPARE(BatchOutput(words), QByteArray::fromStdString(Window().TableCsv()));
+        Form1->CurrentFileName.clear();
+    }
+
+    // Without a file there is nothing for the command to name: it says so and copies nothing.
+    void commandLineNeedsAFile() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Dialogs().Cautions.clear();
+        Window().CopyCommandButton->click();
+        QCOMPARE(Dialogs().Cautions.size(), 1);
+        QCOMPARE(Dialogs().Cautions[0].first, QStringLiteral("Experiment"));
+        QVERIFY(Dialogs().Cautions[0].second.contains(QStringLiteral("no file")));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+
+    // Figures that cannot be negative have their axis from 0 and their band within it (counts of
+    // a few days have intervals reaching below 0); a difference to point 1 may go either way.
+    void axesOfCountsStartAtZero_data() {
+        QTest::addColumn<bool>("hourly");
+        QTest::addColumn<bool>("difference");
+        QTest::newRow("daily") << false << false;
+        QTest::newRow("by hour") << true << false;
+        QTest::newRow("difference by hour") << true << true;
+    }
+    void axesOfCountsStartAtZero() {
+        QFETCH(bool, hourly);
+        QFETCH(bool, difference);
+        Plan(QStringLiteral("CrossingTime"), QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("7"), 2, 2);
+        Window().ChooseFigure(hourly ? TShownFigure{true, {}, THourlyFigure::VehiclesLeft}
+                                     : TShownFigure{false, TDailyFigure::TurnedAwayVehicles, {}});
+        Window().DifferenceBox->setChecked(difference);
+        Window().RunButton->click();
+        QVERIFY(WaitForEnd());
+        const QValueAxis* axis = Window().ValueAxis();
+        double lowest = 0;
+        for (QAbstractSeries* s : Window().ChartView->chart()->series())
+            if (auto* band = qobject_cast<QAreaSeries*>(s); band && band->isVisible())
+                for (const QPointF& p : band->lowerSeries()->points()) lowest = std::min(lowest, p.y());
+        if (difference) {
+            QVERIFY(axis->min() < 0);
+            QVERIFY(lowest < 0);
+        } else {
+            QCOMPARE(axis->min(), 0.0);
+            QCOMPARE(lowest, 0.0);
+        }
+        QVERIFY(axis->max() > 0);
+        Window().DifferenceBox->setChecked(false);
+        Window().ChooseFigure({false, TDailyFigure::MeanTimeOnRoad, {}});
+    }
+
+    // While the days run, every column holds what its cells show, headings included.
+    void columnsFitWhileTheDaysRun() {
+        std::atomic<bool> release{false};
+        std::atomic<int> done{0};
+        Window().Day = [&](const TSimParams& p, const TDaySchedule& s, uint32_t seed, TSimState& st, TDayValues& d) {
+            // Point 1's first days come, slowly enough to be reported (every 40 ms at most); the rest wait.
+            if (++done > 4)
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            RunSweepDay(p, s, seed, st, d);
+            for (double& v : d.Daily) v *= 1000.0;  // wide figures
+        };
+        Plan(QStringLiteral("CrossingTime"), QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("1"), 6, 2);
+        Window().RunButton->click();
+        QVERIFY(QTest::qWaitFor([] { return Window().Progress->value() >= 2; }, 60000));
+        QVERIFY(Window().Running());
+        const QTableView& table = *Window().Table;
+        const QFontMetrics metrics(table.font());
+        const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1) + 1;
+        int shown = 0;
+        for (int col = 0; col < TSweepTableModel::cCount; ++col) {
+            if (table.isColumnHidden(col)) continue;
+            QVERIFY(table.columnWidth(col) >= table.horizontalHeader()->sectionSizeHint(col));
+            for (int row = 0; row < table.model()->rowCount(); ++row) {
+                const QString text = table.model()->index(row, col).data().toString();
+                if (text.isEmpty()) continue;
+                ++shown;
+                QVERIFY2(metrics.horizontalAdvance(text) + margin <= table.columnWidth(col), qPrintable(text));
+            }
+        }
+        QVERIFY(shown > 8);
+        release = true;
+        QVERIFY(WaitForEnd());
+    }
+
+    // The figures are named as the simulation window's labels name them, where it has one.
+    void figureNamesAreTheSimulationWindowsLabels() {
+        QStringList labels;
+        for (TLabel* l : {Form3->Label27, Form3->Label15, Form3->Label16, Form3->Label17, Form3->Label18,
+                          Form3->Label19, Form3->Label20})
+            labels << l->Caption().chopped(2);  // without " :"
+        const QList<TDailyFigure> labelled = {TDailyFigure::TotalVehicles,     TDailyFigure::MaxTimeOnRoad,
+                                              TDailyFigure::AvgTimeOnRoad,     TDailyFigure::MaxVehiclesOnRoad,
+                                              TDailyFigure::AvgVehiclesOnRoad, TDailyFigure::MaxTotalLength,
+                                              TDailyFigure::AvgTotalLength};
+        for (qsizetype i = 0; i < labelled.size(); ++i) {
+            Window().ChooseFigure({false, labelled[i], {}});
+            QCOMPARE(Window().FigureBox->currentText(), labels[i]);
+        }
+        Window().ChooseFigure({false, TDailyFigure::MeanTimeOnRoad, {}});
     }
 
     // The chosen figure is plotted; an hourly one gives a line per point over the day, and the

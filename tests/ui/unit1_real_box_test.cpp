@@ -179,6 +179,18 @@ private slots:
         QCOMPARE(answerer.Seen[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
+    // The experiment window's refusal: the warning icon, its caption and OK alone.
+    void CautionBoxHasOkAlone() {
+        TBoxAnswerer answerer(QMessageBox::Ok);
+        TQtDialogs().Caution(QStringLiteral("Experiment"), QStringLiteral("To: CrossingTime is 11, outside 3 to 10"));
+        QVERIFY(!answerer.GaveUp);
+        QCOMPARE(answerer.Seen.size(), 1);
+        QCOMPARE(answerer.Seen[0].Icon, QMessageBox::Warning);
+        QCOMPARE(answerer.Seen[0].Caption, QStringLiteral("Experiment"));
+        QCOMPARE(answerer.Seen[0].Text, QStringLiteral("To: CrossingTime is 11, outside 3 to 10"));
+        QCOMPARE(answerer.Seen[0].Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+
     void ErrorBoxHasTheErrorIconAndTheTitle() {
         TProgramFixture program;
         SetDialogs(nullptr);

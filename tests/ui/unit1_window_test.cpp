@@ -54,37 +54,68 @@ private slots:
     }
 
     // Centred in the available area, never with the title bar off it (a 1920 x 1080 screen at
-    // scale factor 2 is 960 x 540 logical pixels, less the panels); the day chart beside the
-    // simulation window where it fits.
-    void PlacedWithinTheScreen_data() {
+    // scale factor 2 is 960 x 540 logical pixels, less the panels).
+    void CentredWithinTheScreen_data() {
         QTest::addColumn<QRect>("area");
-        QTest::addColumn<QRect>("other");
         QTest::addColumn<QSize>("outer");
         QTest::addColumn<QPoint>("centred");
-        QTest::addColumn<QPoint>("beside");
-        const QRect hd(0, 0, 1920, 1040);
-        const QRect scaled(0, 27, 960, 513);  // below a top panel
-        QTest::newRow("fits") << hd << QRect(400, 234, 553, 572) << QSize(720, 540) << QPoint(600, 250)
-                              << QPoint(953, 234);
-        QTest::newRow("more room right") << hd << QRect(683, 234, 553, 572) << QSize(720, 540) << QPoint(600, 250)
-                                         << QPoint(1200, 234);
-        QTest::newRow("taller than the area") << scaled << QRect(203, 27, 553, 572) << QSize(553, 572)
-                                              << QPoint(203, 27) << QPoint(407, 27);
-        QTest::newRow("no room right: left") << hd << QRect(1300, 100, 553, 572) << QSize(720, 540)
-                                             << QPoint(600, 250) << QPoint(580, 100);
-        QTest::newRow("no room either side") << QRect(0, 0, 800, 600) << QRect(123, 14, 553, 572)
-                                             << QSize(720, 540) << QPoint(40, 30) << QPoint(80, 14);
-        QTest::newRow("area not at 0, 0") << QRect(1920, 0, 1280, 1024) << QRect(2000, 900, 553, 572)
-                                          << QSize(2000, 1200) << QPoint(1920, 0) << QPoint(1920, 0);
+        QTest::newRow("fits") << QRect(0, 0, 1920, 1040) << QSize(720, 540) << QPoint(600, 250);
+        QTest::newRow("taller than the area") << QRect(0, 27, 960, 513) << QSize(553, 572) << QPoint(203, 27);
+        QTest::newRow("area not at 0, 0") << QRect(1920, 0, 1280, 1024) << QSize(2000, 1200) << QPoint(1920, 0);
     }
-    void PlacedWithinTheScreen() {
+    void CentredWithinTheScreen() {
         QFETCH(QRect, area);
-        QFETCH(QRect, other);
         QFETCH(QSize, outer);
         QFETCH(QPoint, centred);
-        QFETCH(QPoint, beside);
         QCOMPARE(CentredIn(area, outer), centred);
-        QCOMPARE(BesideIn(area, other, outer), beside);
+    }
+
+    // A window beside another (frames): on a side with room for all it wants, else sized to the
+    // roomier side, else with the other moved over; only where both cannot stand side by side
+    // over the other's right part, never over what it keeps clear unless too little is left.
+    void PlacedBesideAnother_data() {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QRect>("other");
+        QTest::addColumn<QRect>("keepClear");  // in the other's frame
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QSize>("least");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<QPoint>("otherAt");
+        const QRect hd(0, 0, 1920, 1040);
+        const QRect wide(0, 0, 1600, 1000);
+        const QRect buttons(9, 463, 531, 57);
+        QTest::newRow("room right") << hd << QRect(400, 234, 553, 572) << buttons << QSize(720, 540) << QSize(480, 360)
+                                    << QRect(953, 234, 720, 540) << QPoint(400, 234);
+        QTest::newRow("room left only") << hd << QRect(1300, 100, 553, 572) << buttons << QSize(720, 540)
+                                        << QSize(480, 360) << QRect(580, 100, 720, 540) << QPoint(1300, 100);
+        QTest::newRow("1600 x 1000: sized to the room right")
+            << wide << QRect(523, 201, 554, 597) << buttons << QSize(722, 565) << QSize(486, 385)
+            << QRect(1077, 201, 523, 565) << QPoint(523, 201);
+        QTest::newRow("moved over, as little as gives room")
+            << wide << QRect(480, 200, 660, 640) << buttons << QSize(720, 540) << QSize(500, 360)
+            << QRect(0, 200, 720, 540) << QPoint(720, 200);
+        QTest::newRow("1024 x 768: over the right margin, the buttons clear")
+            << QRect(0, 0, 1024, 768) << QRect(235, 85, 555, 597) << QRect(9, 463, 530, 57) << QSize(722, 565)
+            << QSize(470, 385) << QRect(539, 85, 485, 565) << QPoint(0, 85);
+        QTest::newRow("too little beside the buttons: the least, over them")
+            << QRect(0, 0, 800, 600) << QRect(100, 10, 700, 580) << QRect(0, 500, 690, 40) << QSize(720, 540)
+            << QSize(480, 360) << QRect(320, 10, 480, 540) << QPoint(0, 10);
+        QTest::newRow("area not at 0, 0, lower than wanted")
+            << QRect(1920, 27, 1280, 513) << QRect(2000, 27, 553, 572) << buttons << QSize(720, 540) << QSize(480, 360)
+            << QRect(2553, 27, 647, 513) << QPoint(2000, 27);
+    }
+    void PlacedBesideAnother() {
+        QFETCH(QRect, area);
+        QFETCH(QRect, other);
+        QFETCH(QRect, keepClear);
+        QFETCH(QSize, wanted);
+        QFETCH(QSize, least);
+        QFETCH(QRect, placed);
+        QFETCH(QPoint, otherAt);
+        const TSideBySide place = PlaceBeside(area, other, keepClear, wanted, least);
+        QCOMPARE(place.Placed, placed);
+        QCOMPARE(place.Other, otherAt);
+        QVERIFY(area.contains(place.Placed));
     }
 
     void LargerThanTheScreenShowsItsTitleBar() {

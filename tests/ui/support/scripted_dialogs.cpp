@@ -25,6 +25,8 @@ void TScriptedDialogs::Warning(const QString& text) {
 
 void TScriptedDialogs::Error(const QString& caption, const QString& text) { Errors << qMakePair(caption, text); }
 
+void TScriptedDialogs::Caution(const QString& caption, const QString& text) { Cautions << qMakePair(caption, text); }
+
 TSaveChoice TScriptedDialogs::SaveChanges(const QString& caption, const QString& text, const QString& question) {
     SaveQuestions << caption + QLatin1Char('\n') + text + QLatin1Char('\n') + question;
     if (SaveChoices.empty()) {

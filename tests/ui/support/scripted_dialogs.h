@@ -18,6 +18,7 @@ class TScriptedDialogs : public TDialogs {
 public:
     void Warning(const QString& text) override;
     void Error(const QString& caption, const QString& text) override;
+    void Caution(const QString& caption, const QString& text) override;
     TSaveChoice SaveChanges(const QString& caption, const QString& text, const QString& question) override;
     void About(const QString& caption, const QString& text) override;
     std::optional<QString> OpenFileName(TFileDialogState& state) override;
@@ -28,6 +29,7 @@ public:
     // Recorded.
     QStringList Warnings;
     QList<QPair<QString, QString>> Errors;  // caption, text
+    QList<QPair<QString, QString>> Cautions;  // caption, text
     QStringList SaveQuestions;              // caption, text and question on lines of their own
     QList<QPair<QString, QString>> Abouts;  // caption, text
     QList<TFileDialogState> OpenStates;     // as each open dialog was started
