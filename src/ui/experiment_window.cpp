@@ -182,16 +182,20 @@ namespace {
 
 using enum TSweepTableModel::TColumn;
 
+// "%1" stands for the level in percent.
 const char* const ColumnHeadings[cCount] = {"Point",   "",           "Hour",          "n",
-                                            "Mean",    "SD",         "95% low",       "95% high",
-                                            "Diff. n", "Diff. mean", "Diff. 95% low", "Diff. 95% high"};
+                                            "Mean",    "SD",         "%1% low",       "%1% high",
+                                            "Diff. n", "Diff. mean", "Diff. %1% low", "Diff. %1% high"};
 
 }  // namespace
 
-void TSweepTableModel::Reset(const QString& name, std::vector<TPointSummary> points) {
+void TSweepTableModel::Reset(const QString& name, std::vector<TPointSummary> points, const QString& percent,
+                             uint64_t baseline) {
     beginResetModel();
     VariedName = name;
     PointList = std::move(points);
+    IntervalPercent = percent;
+    BaselinePoint = baseline;
     endResetModel();
 }
 
@@ -212,8 +216,8 @@ void TSweepTableModel::SetFigure(const TShownFigure& figure) {
 }
 
 const TFigureSummary* TSweepTableModel::Find(const TPointSummary& point, const TShownFigure& figure, size_t hour,
-                                             bool difference) {
-    if (difference && point.Point == 1) return nullptr;
+                                             bool difference, uint64_t baseline) {
+    if (difference && point.Point == baseline) return nullptr;
     if (!figure.Hourly) {
         const size_t i = IndexOf(figure.Daily);
         return difference ? &point.DailyDifference[i] : &point.Daily[i];
@@ -240,7 +244,7 @@ QVariant TSweepTableModel::data(const QModelIndex& index, int role) const {
     const TPointSummary& p = PointList[row / perPoint];
     const size_t hour = row % perPoint;
     const TFigureSummary* f = Find(p, Shown, hour, false);
-    const TFigureSummary* d = Find(p, Shown, hour, true);
+    const TFigureSummary* d = Find(p, Shown, hour, true, BaselinePoint);
     const auto count = [](const TFigureSummary* s) { return s && (s->N > 0) ? QString::number(s->N) : QString(); };
     switch (index.column()) {
         case cPoint: return QString::number(p.Point);
@@ -297,7 +301,7 @@ std::array<int, TSweepTableModel::cCount> TSweepTableModel::TextLengths(int firs
         if (!p.Values.empty()) take(cValue, static_cast<int>(p.Values.front().size()));
         if (Hourly()) take(cHour, WholeLength(hour));
         for (const bool difference : {false, true}) {
-            const TFigureSummary* f = Find(p, Shown, hour, difference);
+            const TFigureSummary* f = Find(p, Shown, hour, difference, BaselinePoint);
             if (!f) continue;
             take(difference ? cDiffN : cN, WholeLength(f->N));
             if (f->N) take(difference ? cDiffMean : cMean, DecimalLength(f->Mean));
@@ -312,7 +316,8 @@ std::array<int, TSweepTableModel::cCount> TSweepTableModel::TextLengths(int firs
 QVariant TSweepTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= cCount) return {};
     if (section == cValue) return VariedName;
-    return QString::fromLatin1(ColumnHeadings[section]);
+    const QString heading = QString::fromLatin1(ColumnHeadings[section]);
+    return heading.contains(QLatin1String("%1")) ? heading.arg(IntervalPercent) : heading;
 }
 
 void TSweepTableView::WidenToRows(int first, int last) {
@@ -380,6 +385,17 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     ThreadsBox->setObjectName(QStringLiteral("ThreadsBox"));
     ThreadsBox->setRange(1, static_cast<int>(MaxThreads));
     ThreadsBox->setValue(static_cast<int>(DefaultThreads()));
+
+    LevelEdit = new QLineEdit(QStringLiteral("0.95"));
+    LevelEdit->setObjectName(QStringLiteral("LevelEdit"));
+    LevelEdit->setToolTip(QStringLiteral("The confidence level of every interval, as halvorne-batch --confidence"));
+    BaselineBox = new QSpinBox;
+    BaselineBox->setObjectName(QStringLiteral("BaselineBox"));
+    BaselineBox->setRange(1, static_cast<int>(MaxWindowValues));
+    BaselineBox->setValue(1);
+    BaselineBox->setToolTip(
+        QStringLiteral("The point every difference is to, as halvorne-batch --baseline; other than 1 its "
+                       "differences come when the days are done"));
 
     FigureBox = new QComboBox;
     FigureBox->setObjectName(QStringLiteral("FigureBox"));
@@ -487,9 +503,13 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     plan->addWidget(SeedEdit, 3, 3);
     plan->addWidget(new QLabel(QStringLiteral("Threads")), 3, 4);
     plan->addWidget(ThreadsBox, 3, 5);
-    plan->addWidget(new QLabel(QStringLiteral("Plot")), 4, 0);
-    plan->addWidget(FigureBox, 4, 1, 1, 3);
-    plan->addWidget(DifferenceBox, 4, 4, 1, 2);
+    plan->addWidget(new QLabel(QStringLiteral("Level")), 4, 0);
+    plan->addWidget(LevelEdit, 4, 1);
+    plan->addWidget(new QLabel(QStringLiteral("Baseline point")), 4, 2);
+    plan->addWidget(BaselineBox, 4, 3);
+    plan->addWidget(new QLabel(QStringLiteral("Plot")), 5, 0);
+    plan->addWidget(FigureBox, 5, 1, 1, 3);
+    plan->addWidget(DifferenceBox, 5, 4, 1, 2);
     plan->setColumnStretch(6, 1);
 
     auto* run = new QHBoxLayout;
@@ -524,6 +544,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     connect(VaryBox, &QComboBox::currentIndexChanged, this, handle(&TExperimentForm::VaryChange));
     connect(FigureBox, &QComboBox::currentIndexChanged, this, handle(&TExperimentForm::FigureChange));
     connect(DifferenceBox, &QCheckBox::toggled, this, handle(&TExperimentForm::FigureChange));
+    connect(BaselineBox, &QSpinBox::valueChanged, this,
+            [this](int point) { DifferenceBox->setText(QStringLiteral("Difference to point %1").arg(point)); });
     connect(RunButton, &QPushButton::clicked, this, handle(&TExperimentForm::RunClick));
     connect(this, &TExperimentForm::ReportReady, this, handle(&TExperimentForm::TakeReport), Qt::QueuedConnection);
     connect(CancelButton, &QPushButton::clicked, this, handle(&TExperimentForm::CancelClick));
@@ -568,6 +590,7 @@ void TExperimentForm::FitToFont() {
     };
     for (QLineEdit* box : {FromEdit, ToEdit, StepEdit}) atLeast(box, QStringLiteral("0000.00"));
     atLeast(SeedEdit, QString::number(std::numeric_limits<uint32_t>::max()));
+    atLeast(LevelEdit, QStringLiteral("0.999999999"));
     atLeast(ListEdit, QStringLiteral("0.5,0.75,1,1.25,1.5,2"));
     // A row as high as a line with the cell's margins.
     Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
@@ -754,6 +777,30 @@ std::vector<QString> TExperimentForm::FieldProblems() const {
         problems.push_back(QStringLiteral("First seed: needs a whole number from 0 to %1, not '%2'")
                                .arg(std::numeric_limits<uint32_t>::max())
                                .arg(SeedEdit->text()));
+    if (const TExpected<TConfidence> level = ParseConfidence(Trimmed(LevelEdit->text())); !level)
+        problems.push_back(QStringLiteral("Level: needs a level between 0 and 1 such as 0.99, with at most 9 "
+                                          "decimals, not '%1'")
+                               .arg(LevelEdit->text()));
+    // The points the fields give, when they give a list.
+    const std::string values = RangeButton->isChecked() ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
+                                                              ":" + Trimmed(StepEdit->text())
+                                                        : Trimmed(ListEdit->text());
+    if (const TExpected<TOverride> all = ParseOverride(true, VaryBox->currentText().toStdString() + "=" + values)) {
+        const auto points = static_cast<uint64_t>(all->Values.size());
+        const auto baseline = static_cast<uint64_t>(BaselineBox->value());
+        if (baseline > points)
+            problems.push_back(QStringLiteral("Baseline point: %1, but the sweep has %2 point%3")
+                                   .arg(baseline)
+                                   .arg(points)
+                                   .arg(points == 1 ? "" : "s"));
+        TSummaryOptions options;
+        options.Baseline = baseline;
+        if (const TExpected<void> fits = CheckKeptDays(options, points, static_cast<uint64_t>(DaysBox->value()), true);
+            !fits)
+            problems.push_back(QStringLiteral("Baseline point: the differences to point %1 keep every day's figures, "
+                                              "more than this window may keep; fewer days or points, or point 1")
+                                   .arg(baseline));
+    }
     return problems;
 }
 
@@ -787,6 +834,8 @@ std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
     request.FirstSeed = *SeedValue(Trimmed(SeedEdit->text()));
     request.Replications = static_cast<uint32_t>(DaysBox->value());
     request.Threads = static_cast<unsigned>(ThreadsBox->value());
+    request.Summary.Confidence = *ParseConfidence(Trimmed(LevelEdit->text()));
+    request.Summary.Baseline = static_cast<uint64_t>(BaselineBox->value());
     return request;
 }
 
@@ -844,6 +893,10 @@ QString TExperimentForm::CommandLine() {
                                : QString::fromStdString(Trimmed(ListEdit->text()));
     words << QStringLiteral("--vary") << QString::fromStdString(vary.Name.Canonical) + QLatin1Char('=') + values;
     if (request->Threads != DefaultThreads()) words << QStringLiteral("--threads") << QString::number(request->Threads);
+    if (!(request->Summary.Confidence == DefaultConfidence))
+        words << QStringLiteral("--confidence") << QString::fromStdString(Trimmed(LevelEdit->text()));
+    if (request->Summary.Baseline != 1)
+        words << QStringLiteral("--baseline") << QString::number(request->Summary.Baseline);
     if (HoursBox->isChecked()) words << QStringLiteral("--by-hour");
     words << QStringLiteral("--format") << QStringLiteral("csv") << file;
     QStringList quoted;
@@ -874,7 +927,8 @@ void TExperimentForm::RunClick() {
         s.Values = request->Plan.VariedTexts(p);
         points.push_back(std::move(s));
     }
-    TableModel->Reset(VariedName, std::move(points));
+    TableModel->Reset(VariedName, std::move(points), QString::fromStdString(request->Summary.Confidence.Percent),
+                      request->Summary.Baseline);
     Table->resizeColumnsToContents();
     Result.reset();
 
@@ -933,6 +987,12 @@ void TExperimentForm::TakeReport() {
 void TExperimentForm::Finish(const TSweepReport& report) {
     Result = Session->TakeSummary();
     Session.reset();
+    // The summary has what the reports could not: the differences to another baseline.
+    if (TableModel->Baseline() != 1) {
+        TableModel->Update(Result->Points);
+        Table->WidenToRows(0, TableModel->rowCount() - 1);
+        Plot(true);
+    }
     const double seconds = Clock.elapsed() / 1000.0;
     if (!report.Failure.empty()) {
         Status->setText(QStringLiteral("Stopped after %1 of %2 days").arg(report.DaysDone).arg(report.DaysPlanned));
@@ -949,8 +1009,9 @@ void TExperimentForm::Finish(const TSweepReport& report) {
 }
 
 void TExperimentForm::ShowIdle(bool idle) {
-    for (QWidget* w : std::initializer_list<QWidget*>{VaryBox, RangeButton, FromEdit, ToEdit, StepEdit, ListButton,
-                                                      ListEdit, DaysBox, SeedEdit, ThreadsBox, RunButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{VaryBox, RangeButton, FromEdit, ToEdit, StepEdit, ListButton, ListEdit,
+                                         DaysBox, SeedEdit, ThreadsBox, LevelEdit, BaselineBox, RunButton})
         w->setEnabled(idle);
     CancelButton->setEnabled(!idle);
     const bool results = idle && Result && Result->DaysDone > 0;
@@ -984,6 +1045,8 @@ void TExperimentForm::Plot(bool layout) {
     const TShownFigure figure = ChosenFigure();
     const bool difference = DifferenceBox->isChecked();
     const bool hourly = figure.Hourly;
+    const uint64_t baseline = TableModel->Baseline();
+    const QString percent = TableModel->Percent();
     const std::vector<TPointSummary>& points = TableModel->Points();
     const QList<QAbstractSeries*> all = Chart->series();  // band, line, band, line, ...
 
@@ -998,21 +1061,23 @@ void TExperimentForm::Plot(bool layout) {
         static const TFigureSummary zero{1, 0.0, 0.0, 0.0, 0.0};
         std::vector<std::pair<double, const TFigureSummary*>> values;
         for (const size_t k : order) {
-            const TFigureSummary* f = TSweepTableModel::Find(points[k], figure, 0, difference);
-            if (difference && points[k].Point == 1) f = points[k].Days > 0 ? &zero : nullptr;
+            const TFigureSummary* f = TSweepTableModel::Find(points[k], figure, 0, difference, baseline);
+            if (difference && points[k].Point == baseline) f = points[k].Days > 0 ? &zero : nullptr;
             values.emplace_back(PointX[k], f);
         }
         if (!points.empty()) {
             lines.push_back(std::move(values));
-            names.push_back(difference ? QStringLiteral("Mean difference to point 1, with its 95% interval")
-                                       : QStringLiteral("Mean, with its 95% interval"));
+            names.push_back(
+                difference
+                    ? QStringLiteral("Mean difference to point %1, with its %2% interval").arg(baseline).arg(percent)
+                    : QStringLiteral("Mean, with its %1% interval").arg(percent));
         }
     } else {
         for (const size_t k : HourLinePoints(points.size())) {
             std::vector<std::pair<double, const TFigureSummary*>> values;
             for (size_t h = 0; h < HoursPerDay; ++h)
                 values.emplace_back(static_cast<double>(h) + 0.5,
-                                    TSweepTableModel::Find(points[k], figure, h, difference));
+                                    TSweepTableModel::Find(points[k], figure, h, difference, baseline));
             lines.push_back(std::move(values));
             const QString value =
                 points[k].Values.empty() ? QString() : QString::fromStdString(points[k].Values.front());
@@ -1094,7 +1159,7 @@ void TExperimentForm::Plot(bool layout) {
     const QString label =
         hourly ? QString::fromLatin1(Info(figure.Hour).Label) : QString::fromLatin1(Info(figure.Daily).WindowLabel);
     // Shorter forms where the axis is too short for the whole title.
-    Titles->Set(AxisY, difference ? QStringList{QStringLiteral("Difference to point 1: ") + label,
+    Titles->Set(AxisY, difference ? QStringList{QStringLiteral("Difference to point %1: ").arg(baseline) + label,
                                                 QStringLiteral("Difference: ") + label, QStringLiteral("Difference")}
                                   : QStringList{label, QStringLiteral("Mean")});
     AxisX->setTickType(QValueAxis::TicksDynamic);

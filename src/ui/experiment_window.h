@@ -61,8 +61,10 @@ public:
     enum TColumn { cPoint, cValue, cHour, cN, cMean, cSd, cLow, cHigh, cDiffN, cDiffMean, cDiffLow, cDiffHigh, cCount };
 
     explicit TSweepTableModel(QObject* parent) : QAbstractTableModel(parent) {}
-    // Starts over for a sweep over `name` with these points (each with its Values).
-    void Reset(const QString& name, std::vector<TPointSummary> points);
+    // Starts over for a sweep over `name` with these points (each with its Values), its
+    // intervals at `percent` and its differences to point `baseline`.
+    void Reset(const QString& name, std::vector<TPointSummary> points, const QString& percent = QStringLiteral("95"),
+               uint64_t baseline = 1);
     // Puts in what a report brought.
     void Update(const std::vector<TPointSummary>& changed);
     void SetFigure(const TShownFigure& figure);
@@ -70,9 +72,12 @@ public:
     const TShownFigure& Figure() const { return Shown; }
     bool Hourly() const { return Shown.Hourly; }
     const std::vector<TPointSummary>& Points() const { return PointList; }
-    // Figure `figure` of `point` at `hour` (ignored for a daily figure), or its difference to point 1.
+    uint64_t Baseline() const { return BaselinePoint; }
+    const QString& Percent() const { return IntervalPercent; }
+    // Figure `figure` of `point` at `hour` (ignored for a daily figure), or its difference to
+    // `baseline` (none for the baseline itself).
     static const TFigureSummary* Find(const TPointSummary& point, const TShownFigure& figure, size_t hour,
-                                      bool difference);
+                                      bool difference, uint64_t baseline = 1);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -90,6 +95,8 @@ private:
     QString VariedName;
     std::vector<TPointSummary> PointList;
     TShownFigure Shown;
+    QString IntervalPercent = QStringLiteral("95");
+    uint64_t BaselinePoint = 1;
 };
 
 // The table of the points: its columns widen as the rows come in to hold what they show, so no
@@ -152,6 +159,8 @@ public:
     QSpinBox* DaysBox = nullptr;
     QLineEdit* SeedEdit = nullptr;
     QSpinBox* ThreadsBox = nullptr;
+    QLineEdit* LevelEdit = nullptr;   // the intervals' confidence level
+    QSpinBox* BaselineBox = nullptr;  // the point the differences are to
     QComboBox* FigureBox = nullptr;
     QCheckBox* DifferenceBox = nullptr;
     QPushButton* RunButton = nullptr;

@@ -165,6 +165,8 @@ private slots:
         Window().Day = RunSweepDay;
         Window().HoursBox->setChecked(false);
         Window().DifferenceBox->setChecked(false);
+        Window().LevelEdit->setText(QStringLiteral("0.95"));
+        Window().BaselineBox->setValue(1);
         Dialogs().Warnings.clear();
         Dialogs().Errors.clear();
         Dialogs().Cautions.clear();
@@ -528,15 +530,22 @@ private slots:
         QTest::addColumn<bool>("changed");
         QTest::addColumn<bool>("hours");
         QTest::addColumn<QStringList>("sets");
-        QTest::newRow("saved and unchanged") << "day.Sim" << false << false << QStringList();
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<int>("baseline");
+        QTest::newRow("saved and unchanged") << "day.Sim" << false << false << QStringList() << "0.95" << 1;
         QTest::newRow("changed since saved, a quote and a blank in the name, by hour")
-            << "it's a day.Sim" << true << true << QStringList{"RoadLength=1500", "Cars9=250", "People9=0"};
+            << "it's a day.Sim" << true << true << QStringList{"RoadLength=1500", "Cars9=250", "People9=0"} << "0.95"
+            << 1;
+        QTest::newRow("at 99.5%, differences to point 2, by hour")
+            << "day.Sim" << false << true << QStringList() << "0.995" << 2;
     }
     void commandLineRunsTheSameSweep() {
         QFETCH(QString, fileName);
         QFETCH(bool, changed);
         QFETCH(bool, hours);
         QFETCH(QStringList, sets);
+        QFETCH(QString, level);
+        QFETCH(int, baseline);
         const QString file = Program->Path(fileName);
         SaveScenario(Form1->WorkFile, QFile::encodeName(file).toStdString(), Form3->Params, Form1->Schedule);
         Form1->LoadScenarioFile(file);
@@ -553,6 +562,8 @@ private slots:
         Plan(QStringLiteral("CrossingTime"), QStringLiteral("3"), QStringLiteral("9"), QStringLiteral("3"), 6, 3,
              QStringLiteral("77"));
         Window().HoursBox->setChecked(hours);
+        Window().LevelEdit->setText(level);
+        Window().BaselineBox->setValue(baseline);
         Window().CopyCommandButton->click();
         QVERIFY2(Dialogs().Cautions.isEmpty(), qPrintable(Dialogs().Cautions.value(0).second));
         const QString command = QGuiApplication::clipboard()->text();
@@ -570,6 +581,8 @@ private slots:
                  << "CrossingTime=3:9:3"
                  << "--threads"
                  << "3";
+        if (level != QStringLiteral("0.95")) expected << "--confidence" << level;
+        if (baseline != 1) expected << "--baseline" << QString::number(baseline);
         if (hours) expected << "--by-hour";
         expected << "--format"
                  << "csv" << file;
@@ -582,7 +595,35 @@ private slots:
         words.removeFirst();
         words << QStringLiteral("--no-progress");
         QCOMPARE(BatchOutput(words), QByteArray::fromStdString(Window().TableCsv()));
+        // The table at the level, its differences to the baseline once the days are done.
+        const TSweepTableModel& table = *Window().TableModel;
+        const QString percent = QString::number(level.toDouble() * 100);
+        QCOMPARE(table.headerData(TSweepTableModel::cDiffLow, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Diff. %1% low").arg(percent));
+        for (int point = 1; point <= 3; ++point) {
+            const QString diff =
+                table.data(table.index(table.RowsOf(point).first, TSweepTableModel::cDiffMean), Qt::DisplayRole)
+                    .toString();
+            QCOMPARE(diff.isEmpty(), point == baseline);
+        }
+        QCOMPARE(Window().DifferenceBox->text(), QStringLiteral("Difference to point %1").arg(baseline));
         Form1->CurrentFileName.clear();
+    }
+
+    // The level and the baseline in the fields' own words.
+    void levelAndBaselineAreChecked() {
+        PlanList(QStringLiteral("CrossingTime"), QStringLiteral("3,5"));
+        Window().LevelEdit->setText(QStringLiteral("95"));
+        Window().BaselineBox->setValue(3);
+        Window().RunButton->click();
+        QCOMPARE(Dialogs().Cautions.size(), 1);
+        const QString message = Dialogs().Cautions[0].second;
+        QVERIFY2(message.contains(QStringLiteral("Level: needs a level between 0 and 1 such as 0.99, with at most 9 "
+                                                 "decimals, not '95'")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("Baseline point: 3, but the sweep has 2 points")),
+                 qPrintable(message));
+        QVERIFY(!Window().Running());
     }
 
     // Without a file there is nothing for the command to name: it says so and copies nothing.

@@ -59,16 +59,16 @@ bool TargetMet(const TUntilTarget& target, double mean, double half) {
 
 TUntilRule::TUntilRule(std::vector<TUntilTarget> targets, uint64_t points, uint64_t baseline, uint32_t block,
                        uint32_t maxDays, const TConfidence& confidence)
-    : Targets_(std::move(targets)),
+    : TargetList(std::move(targets)),
       Baseline(baseline),
       Block(std::max(block, 1u)),
       MaxDays(maxDays),
       Confidence(confidence) {
     DifferenceTargets =
-        std::any_of(Targets_.begin(), Targets_.end(), [](const TUntilTarget& t) { return t.Difference; });
+        std::any_of(TargetList.begin(), TargetList.end(), [](const TUntilTarget& t) { return t.Difference; });
     Points.resize(points);
     for (TPointState& p : Points)
-        for (const TUntilTarget& t : Targets_) {
+        for (const TUntilTarget& t : TargetList) {
             const bool whole = t.Figure && Info(*t.Figure).Whole;
             p.Figures.emplace_back(whole);
             p.Differences.emplace_back(whole);
@@ -77,8 +77,8 @@ TUntilRule::TUntilRule(std::vector<TUntilTarget> targets, uint64_t points, uint6
 
 bool TUntilRule::Satisfied(uint64_t point) const {
     const TPointState& p = Points[point - 1];
-    for (size_t k = 0; k < Targets_.size(); ++k) {
-        const TUntilTarget& t = Targets_[k];
+    for (size_t k = 0; k < TargetList.size(); ++k) {
+        const TUntilTarget& t = TargetList[k];
         if (t.Difference && point == Baseline) continue;
         if (!t.Figure) {
             const TRatioSummary r = SummariseRatio(p.Pooled, Confidence);
@@ -105,9 +105,9 @@ void TUntilRule::EndBlock() {
             const double left = v[IndexOf(TDailyFigure::VehiclesLeft)];
             const double mean = v[IndexOf(TDailyFigure::MeanTimeOnRoad)];
             p.Pooled.Add(std::isnan(mean) ? 0 : std::llround(mean * left), static_cast<int64_t>(left));
-            for (size_t t = 0; t < Targets_.size(); ++t) {
-                if (!Targets_[t].Figure) continue;
-                const size_t i = IndexOf(*Targets_[t].Figure);
+            for (size_t t = 0; t < TargetList.size(); ++t) {
+                if (!TargetList[t].Figure) continue;
+                const size_t i = IndexOf(*TargetList[t].Figure);
                 p.Figures[t].Add(v[i]);
                 if (baseRan && Have[base][d] && Current.Points[k] != Baseline) {
                     const double b = Values[base][d][i];

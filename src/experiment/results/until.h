@@ -53,7 +53,7 @@ public:
     void Add(uint64_t point, uint32_t day, const TDailyValues& values);
     // Whether `point` met every target (false while it runs, and when it stopped at maxDays).
     bool Met(uint64_t point) const { return Points[point - 1].Met; }
-    const std::vector<TUntilTarget>& Targets() const { return Targets_; }
+    const std::vector<TUntilTarget>& Targets() const { return TargetList; }
 
 private:
     struct TPointState {
@@ -68,7 +68,7 @@ private:
     void EndBlock();
     bool Satisfied(uint64_t point) const;
 
-    std::vector<TUntilTarget> Targets_;
+    std::vector<TUntilTarget> TargetList;
     uint64_t Baseline;
     uint32_t Block;
     uint32_t MaxDays;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -13,8 +14,12 @@ constexpr auto PublishEvery = std::chrono::milliseconds(40);
 }  // namespace
 
 TSweepSession::TSweepSession(TSweepRequest request, TSweepDay day, std::function<void()> changed)
-    : Plan(std::move(request)), Day(std::move(day)), Changed(std::move(changed)),
-      PointCount(Plan.Plan.PointCount()), Totals(PointCount, true), PointChanged(PointCount, 0) {
+    : Plan(std::move(request)),
+      Day(std::move(day)),
+      Changed(std::move(changed)),
+      PointCount(Plan.Plan.PointCount()),
+      Totals(PointCount, true, TValueStore::DefaultBudget, Plan.Summary.KeepsDays()),
+      PointChanged(PointCount, 0) {
     Pending.DaysPlanned = DaysPlanned();
     Thread = std::thread([this] { Run(); });
 }
@@ -50,9 +55,18 @@ void TSweepSession::Publish(bool finished) {
     std::vector<TPointSummary> points;
     points.reserve(ChangedPoints.size());
     std::sort(ChangedPoints.begin(), ChangedPoints.end());
+    const TSummaryOptions& options = Plan.Summary;
     for (const uint64_t point : ChangedPoints) {
-        points.push_back(Totals.PointSummary(point));
-        points.back().Values = Plan.Plan.VariedTexts(point);
+        TPointSummary p = Totals.PointSummary(point, options.Confidence);
+        p.Values = Plan.Plan.VariedTexts(point);
+        // Differences to another point than the first need every day: the summary gives them.
+        if (options.Baseline != 1) {
+            constexpr double none = std::numeric_limits<double>::quiet_NaN();
+            const TFigureSummary unknown{0, none, none, none, none};
+            p.DailyDifference.fill(unknown);
+            for (THourSummaries& hour : p.HourDifferences) hour.fill(unknown);
+        }
+        points.push_back(std::move(p));
         PointChanged[point - 1] = 0;
     }
     ChangedPoints.clear();
@@ -135,7 +149,16 @@ void TSweepSession::Run() {
     // Here, not on the watcher's thread.
     const TRunDescription run =
         DescribeRun(Plan.ProgramVersion, Plan.Plan, Plan.Base, Plan.FirstSeed, Plan.Replications, true);
-    // Nothing of what the window shows needs the days kept: the summary cannot fail.
-    Final = *Summarise(run, Plan.Plan, Totals, DaysPlanned(), DaysDone < DaysPlanned());
+    TExpected<TSweepSummary> made =
+        Summarise(run, Plan.Plan, Totals, DaysPlanned(), DaysDone < DaysPlanned(), Plan.Summary);
+    if (made) {
+        Final = std::move(*made);
+    } else {
+        // The days kept could not be read back: what the totals give without them.
+        Final = *Summarise(run, Plan.Plan, Totals, DaysPlanned(), DaysDone < DaysPlanned(),
+                           TSummaryOptions{Plan.Summary.Confidence, {}, 1, false});
+        std::lock_guard guard(ReportLock);
+        if (Pending.Failure.empty()) Pending.Failure = made.Problem().Message;
+    }
     Publish(true);
 }

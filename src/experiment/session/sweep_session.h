@@ -28,6 +28,10 @@ struct TSweepRequest {
     uint32_t FirstSeed = 0;     // day r of every point uses FirstSeed + r modulo 2^32
     uint32_t Replications = 1;  // days per point
     unsigned Threads = 1;       // worker threads
+    // The level of the intervals and the baseline of the differences (what else the summary
+    // gives, too). The reports while the days run have differences only to point 1; to another
+    // baseline they come with the summary.
+    TSummaryOptions Summary;
 };
 
 // Runs one day of a point from a reset and fills every figure of it, the hours' too.
