@@ -3,6 +3,7 @@
 
 #include <QAbstractAxis>
 #include <QChart>
+#include <QChartView>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsScene>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -265,4 +267,20 @@ QColor ChartBackground(const QChart& chart) {
     if (const QGradient* gradient = brush.gradient(); gradient && !gradient->stops().isEmpty())
         return gradient->stops().back().second;
     return brush.color();
+}
+
+TChartPicture MakeChartPicture(QChart* chart) {
+    TChartPicture p;
+    p.View = new QChartView(chart);
+    p.View->setObjectName(QStringLiteral("ChartView"));
+    p.View->setRenderHint(QPainter::Antialiasing);
+    p.Key = new TChartKey;
+    p.Key->setObjectName(QStringLiteral("Key"));
+    p.Picture = new QWidget;
+    auto* layout = new QVBoxLayout(p.Picture);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(p.View, 1);
+    layout->addWidget(p.Key);
+    return p;
 }

@@ -14,6 +14,7 @@
 
 class QAbstractAxis;
 class QChart;
+class QChartView;
 class QLabel;
 
 // The key of a chart: a swatch and a name for each series, as many to a row as the width takes,
@@ -47,6 +48,14 @@ private:
     int Arrange(int width, bool place) const;
     std::vector<std::pair<QWidget*, QLabel*>> Items;  // swatch, name
 };
+
+// A chart's view with its key under it, in one widget: what a window shows and an image saves.
+struct TChartPicture {
+    QChartView* View = nullptr;
+    TChartKey* Key = nullptr;
+    QWidget* Picture = nullptr;
+};
+TChartPicture MakeChartPicture(QChart* chart);
 
 // The titles of a chart's axes, each the longest of its forms that fits along its axis on one
 // line: the chart cuts a title longer than its axis short (and keeps too little room for one of

@@ -104,17 +104,10 @@ TDayChartForm::TDayChartForm() {
                              QStringLiteral("Vehicle length (distance units)"), QStringLiteral("Distance units")});
 
     SeeThroughPeople();
-    ChartView = new QChartView(Chart);
-    ChartView->setRenderHint(QPainter::Antialiasing);
-    ChartView->setObjectName(QStringLiteral("ChartView"));
-    Key = new TChartKey;
-    Key->setObjectName(QStringLiteral("Key"));
-    Picture = new QWidget;
-    auto* picture = new QVBoxLayout(Picture);
-    picture->setContentsMargins(0, 0, 0, 0);
-    picture->setSpacing(0);
-    picture->addWidget(ChartView, 1);
-    picture->addWidget(Key);
+    const TChartPicture picture = MakeChartPicture(Chart);
+    ChartView = picture.View;
+    Key = picture.Key;
+    Picture = picture.Picture;
     Summary = new QLabel;
     Summary->setTextFormat(Qt::PlainText);
     Summary->setObjectName(QStringLiteral("Summary"));

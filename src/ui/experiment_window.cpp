@@ -450,17 +450,10 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
         if (i == 0) MeanSeries = line;
     }
     ColourSeries();
-    ChartView = new QChartView(Chart);
-    ChartView->setObjectName(QStringLiteral("ChartView"));
-    ChartView->setRenderHint(QPainter::Antialiasing);
-    Key = new TChartKey;
-    Key->setObjectName(QStringLiteral("Key"));
-    Picture = new QWidget;
-    auto* picture = new QVBoxLayout(Picture);
-    picture->setContentsMargins(0, 0, 0, 0);
-    picture->setSpacing(0);
-    picture->addWidget(ChartView, 1);
-    picture->addWidget(Key);
+    const TChartPicture picture = MakeChartPicture(Chart);
+    ChartView = picture.View;
+    Key = picture.Key;
+    Picture = picture.Picture;
 
     TableModel = new TSweepTableModel(this);
     Table = new TSweepTableView;
