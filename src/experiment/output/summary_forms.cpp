@@ -45,13 +45,18 @@ std::string HalfWidthCell(const TFigureSummary& f) {
 
 std::string SeedLine(uint32_t seed) { return "Seed:      " + std::to_string(seed); }
 
+std::string ScenarioLine(const TRunDescription& run) {
+    return "Scenario:  " + PrintableText(run.ScenarioFile) +
+           (run.ScenarioChanged ? " (changed since its plan was saved)" : "") + "\n";
+}
+
 // ---- version 1: a plain run -------------------------------------------------------------------
 
 std::string PlainText(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
     const uint64_t days = p.Days;
     std::string out;
-    out += "Scenario:  " + PrintableText(summary.Run.ScenarioFile) + "\n";
+    out += ScenarioLine(summary.Run);
     out += SeedLine(summary.Run.FirstSeed);
     if (days > 1)
         out += " (days use seeds " + std::to_string(summary.Run.FirstSeed) + " to " +
@@ -105,9 +110,16 @@ std::string ProvenanceJson(const TSweepSummary& summary) {
     out += "  \"program_version\": " + JsonString(run.ProgramVersion) + ",\n";
     out += "  \"interrupted\": " + std::string(summary.Interrupted ? "true" : "false") + ",\n";
     if (summary.Interrupted) out += "  \"days_planned\": " + std::to_string(summary.DaysPlanned) + ",\n";
+    if (run.ScenarioChanged)
+        out += "  \"scenario_changed\": {\"planned_sha256\": " + JsonString(run.ScenarioChanged->PlannedSha256) +
+               ", \"sha256\": " + JsonString(run.ScenarioChanged->Sha256) + "},\n";
     out += "  \"plan\": {\"seed\": " + std::to_string(run.FirstSeed) +
            ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + JsonStringList(run.Sets) +
-           ", \"vary\": " + JsonStringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false") + "},\n";
+           ", \"vary\": " + JsonStringList(run.Varies);
+    if (run.Design)
+        out += ", \"points\": {\"file\": " + JsonString(run.Design->FileName) +
+               ", \"sha256\": " + JsonString(run.Design->Sha256) + "}";
+    out += ", \"by_hour\": " + std::string(run.ByHour ? "true" : "false") + "},\n";
     out += ScenarioJson(run.Params, run.Schedule, "  ");
     return out;
 }
@@ -279,7 +291,7 @@ std::string SweepText(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
     const uint64_t points = summary.Points.empty() ? 0 : summary.Points.back().Point;
     std::string out;
-    out += "Scenario:  " + PrintableText(run.ScenarioFile) + "\n";
+    out += ScenarioLine(run);
     out += SeedLine(run.FirstSeed) + " (day r of every point uses seed " + std::to_string(run.FirstSeed) +
            " + r, modulo 2^32)\n";
     out += "Days:      " + std::to_string(run.Replications) + " per point\n";
@@ -288,6 +300,7 @@ std::string SweepText(const TSweepSummary& summary) {
         for (size_t i = 0; i < run.Sets.size(); ++i) out += (i ? " " : "") + run.Sets[i];
         out += "\n";
     }
+    if (run.Design) out += "Points:    " + PrintableText(run.Design->FileName) + "\n";
     if (!run.VariedNames.empty()) {
         out += "Varied:    ";
         for (size_t i = 0; i < run.VariedNames.size(); ++i) out += (i ? ", " : "") + run.VariedNames[i];
@@ -373,18 +386,18 @@ std::string SweepText(const TSweepSummary& summary) {
 
 }  // namespace
 
-bool UsesSweepForms(const TRunDescription& run) { return !run.Varies.empty() || run.ByHour; }
+bool UsesSweepForms(const TRunDescription& run) { return !run.Varies.empty() || run.Design || run.ByHour; }
 
 std::string SummaryText(const TSweepSummary& summary) {
     return UsesSweepForms(summary.Run) ? SweepText(summary) : PlainText(summary);
 }
 
-std::string SummaryJson(const TSweepSummary& summary) {
-    return UsesSweepForms(summary.Run) ? SweepJson(summary) : PlainJson(summary);
+std::string SummaryJson(const TSweepSummary& summary, bool version2) {
+    return version2 || UsesSweepForms(summary.Run) ? SweepJson(summary) : PlainJson(summary);
 }
 
-std::string SummaryCsv(const TSweepSummary& summary) {
-    return UsesSweepForms(summary.Run) ? SweepCsv(summary) : PlainCsv(summary);
+std::string SummaryCsv(const TSweepSummary& summary, bool version2) {
+    return version2 || UsesSweepForms(summary.Run) ? SweepCsv(summary) : PlainCsv(summary);
 }
 
 std::string InterruptedLine(const TSweepSummary& summary) {
