@@ -41,6 +41,7 @@ expected="./usr/bin/halvorne
 ./usr/share/doc/halvorne/changelog.gz
 ./usr/share/doc/halvorne/copyright
 ./usr/share/halvorne/examples/example.Sim
+./usr/share/halvorne/examples/latin-hypercube.csv
 ./usr/share/icons/hicolor/256x256/apps/halvorne.png
 ./usr/share/icons/hicolor/scalable/apps/halvorne.svg
 ./usr/share/man/man1/halvorne-batch.1.gz
