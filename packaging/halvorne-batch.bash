@@ -3,10 +3,12 @@
 # A new option goes into one of the two lists below (and into the manual page); an option
 # whose value is a word from a fixed list also gets a line in _halvorne_batch_values.
 
-_halvorne_batch_flags='--by-hour --progress --no-progress --help --version'
-_halvorne_batch_valued='--seed --replications --set --vary --threads --trace --days --hourly --shard --partial --format'
+_halvorne_batch_flags='--by-hour --progress --no-progress --scenario-changed-ok --help --version'
+_halvorne_batch_valued='--seed --replications --set --vary --points --threads --trace --days --hourly --shard --partial --format --json-version --progress-format --plan --save-plan'
 # The options of "halvorne-batch merge".
-_halvorne_batch_merge_valued='--format --list'
+_halvorne_batch_merge_valued='--format --json-version --list'
+# The commands that may stand first.
+_halvorne_batch_commands='merge describe scenario-from-json'
 # The names --set and --vary take, each followed by "=".
 _halvorne_batch_names='RoadLength BusPercent LorryPercent CrossingTime MoveForward MoveVariation Cars People CarsScale PeopleScale'
 
@@ -15,9 +17,17 @@ _halvorne_batch_values() {
     COMPREPLY=()
     case $1 in
         --format) COMPREPLY=($(compgen -W 'text json csv' -- "$2")) ;;
-        --trace | --days | --hourly | --partial | --list)
+        --json-version) COMPREPLY=($(compgen -W '1 2' -- "$2")) ;;
+        --progress-format) COMPREPLY=($(compgen -W 'bar jsonl' -- "$2")) ;;
+        --trace | --days | --hourly | --partial | --list | --save-plan)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$2")) ;;
+        --points)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$2") $(compgen -f -X '!*.[Cc][Ss][Vv]' -- "$2")) ;;
+        --plan)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$2") $(compgen -f -X '!*.json' -- "$2")) ;;
         --set | --vary)
             # Names are matched without regard to case, as the program matches them.
             local name
@@ -43,6 +53,21 @@ _halvorne_batch() {
         _halvorne_batch_values "${COMP_WORDS[COMP_CWORD - 2]}" "$cur"
         return
     fi
+    # "describe" and "scenario-from-json" as the first word: a scenario, or its JSON.
+    if [[ ${COMP_WORDS[1]:-} == describe || ${COMP_WORDS[1]:-} == scenario-from-json ]] && ((COMP_CWORD > 1)); then
+        if [[ ${COMP_WORDS[1]} == describe && $prev == --format ]]; then
+            COMPREPLY=($(compgen -W 'text json' -- "$cur"))
+        elif [[ $cur == -* && ${COMP_WORDS[1]} == describe ]]; then
+            COMPREPLY=($(compgen -W '--format' -- "$cur"))
+        else
+            local pattern='!*.[Ss]im'
+            [[ ${COMP_WORDS[1]} == scenario-from-json ]] && pattern='!*.json'
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X "$pattern" -- "$cur"))
+        fi
+        return
+    fi
+
     if [[ " $_halvorne_batch_valued $_halvorne_batch_merge_valued " == *" $prev "* ]]; then
         _halvorne_batch_values "$prev" "$cur"
         return
@@ -69,7 +94,7 @@ _halvorne_batch() {
     fi
     compopt -o filenames 2>/dev/null
     COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.[Ss]im' -- "$cur"))
-    ((COMP_CWORD == 1)) && COMPREPLY+=($(compgen -W merge -- "$cur"))
+    ((COMP_CWORD == 1)) && COMPREPLY+=($(compgen -W "$_halvorne_batch_commands" -- "$cur"))
 }
 
 complete -F _halvorne_batch halvorne-batch
