@@ -26,7 +26,6 @@ const std::atomic<bool>* ReadStop = nullptr;
 constexpr size_t ReadChunk = 4096;
 constexpr size_t WriteChunk = 8192;
 constexpr size_t MaxIntegerWord = 32;
-constexpr size_t NameMax = 255;
 
 // Refuses what is not a regular file, by the name the user gave.
 void RequireRegularFile(const std::string& path, const struct stat& info) {
