@@ -286,8 +286,9 @@ TExpected<TCommandLine, TUsageError> ParseFileCommand(const std::vector<std::str
         }
         if (arg == "--help" || arg == "-h") return TCommandLine{TInfoRequest::Help};
         if (arg == "--version") return TCommandLine{TInfoRequest::Version};
+        // Named without a value, as --name=value and --name value are the same option.
         if (!describe || (arg != "--format" && !arg.starts_with("--format=")))
-            return TUsageError{command + ": unknown option: " + arg};
+            return TUsageError{command + ": unknown option: " + arg.substr(0, arg.find('='))};
         std::string value;
         if (arg != "--format")
             value = arg.substr(std::string_view("--format=").size());

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "printable_text.h"
+
 namespace {
 
 // The line of `offset`, counted as the parse moves forward.
@@ -31,6 +33,18 @@ private:
     int Line = 1;
 };
 
+bool ValidUtf8(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8SequenceLength(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+// An escape such as \udc00 stands for half a character, which no text holds.
+constexpr const char* NotUtf8 = "a text with an escape that stands for no character (half of a pair)";
+
 class TTreeBuilder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TTreeBuilder> {
 public:
     TTreeBuilder(const rapidjson::StringStream& stream, TLineCounter& lines) : Stream(stream), Lines(lines) {}
@@ -46,12 +60,16 @@ public:
         return Put(std::move(v));
     }
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) { return Put(Texted(TJsonValue::TKind::Number, s, n)); }
-    bool String(const char* s, rapidjson::SizeType n, bool) { return Put(Texted(TJsonValue::TKind::String, s, n)); }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (!ValidUtf8(std::string_view(s, n))) return Refuse(NotUtf8);
+        return Put(Texted(TJsonValue::TKind::String, s, n));
+    }
     bool StartObject() { return Open(TJsonValue::TKind::Object); }
     bool StartArray() { return Open(TJsonValue::TKind::Array); }
     bool EndObject(rapidjson::SizeType) { return Close(); }
     bool EndArray(rapidjson::SizeType) { return Close(); }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (!ValidUtf8(std::string_view(s, n))) return Refuse(NotUtf8);
         std::string key(s, n);
         if (OpenValues.back()->Find(key)) return Refuse("the key \"" + key + "\" is given twice");
         PendingKey = std::move(key);
@@ -131,13 +149,18 @@ TExpected<TJsonValue> ParseJsonTree(std::string_view bytes) {
     TLineCounter lines(bytes);
     if (const size_t nul = bytes.find('\0'); nul != std::string_view::npos)
         return TProblem{"a NUL byte, which no JSON text holds", lines.LineAt(nul)};
+    // Checked here, not by the parse: its own check reads past the end of a sequence cut short.
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t length = Utf8SequenceLength(bytes, at);
+        if (length == 0) return TProblem{"a byte that is no part of valid UTF-8, which JSON is", lines.LineAt(at)};
+        at += length;
+    }
     const std::string text(bytes);  // the parse reads up to a NUL
     rapidjson::StringStream stream(text.c_str());
     TTreeBuilder builder(stream, lines);
     rapidjson::Reader reader;
     // Iterative, so that no nesting deepens the stack; numbers as text, read by each key's rules.
-    reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                 rapidjson::kParseValidateEncodingFlag>(stream, builder);
+    reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(stream, builder);
     if (!builder.Refusal.empty()) return TProblem{builder.Refusal, builder.RefusalLine};
     if (reader.HasParseError()) {
         const size_t at = reader.GetErrorOffset();
