@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,12 +32,16 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "parameter_check.h"
+#include "plan/scenario_input.h"
 #include "platform_errors.h"
 #include "processors.h"
+#include "program.h"
 #include "run/day_run.h"
 #include "unit1.h"
+#include "whole_file.h"
 #include "unit3.h"
 
 // The parameters in the order of the main window's boxes, then the scales.
@@ -136,6 +141,19 @@ QString ScenarioText(const QString& name, const TSimParams& s) {
         text += QStringLiteral("%1 %2, ").arg(QString::fromLatin1(f.Name)).arg(s.*f.Member);
     return text + QStringLiteral("and its demand table)");
 }
+
+// A point's varied values as the table and the legend show them: "600, 3, 1.5".
+QString ValuesText(const std::vector<std::string>& values) {
+    QString text;
+    for (const std::string& v : values) text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(v);
+    return text;
+}
+
+// Options of a plan that say how a batch run writes or shows its results, not what its days
+// are: the window has its own table and plot, and runs every point.
+constexpr std::string_view PlanOutputOptions[] = {"--trace",    "--days",     "--hourly",          "--partial",
+                                                  "--format",   "--progress", "--no-progress",     "--progress-format",
+                                                  "--json-version", "--shard"};
 
 // 1, 2 or 5 times a power of ten, the nearest at or above `rough`.
 double NiceStep(double rough) {
@@ -243,7 +261,7 @@ QVariant TSweepTableModel::data(const QModelIndex& index, int role) const {
     const auto count = [](const TFigureSummary* s) { return s && (s->N > 0) ? QString::number(s->N) : QString(); };
     switch (index.column()) {
         case cPoint: return QString::number(p.Point);
-        case cValue: return p.Values.empty() ? QString() : QString::fromStdString(p.Values.front());
+        case cValue: return ValuesText(p.Values);
         case cHour: return Hourly() ? QString::number(hour) : QString();
         case cN: return f ? QString::number(f->N) : QString();
         case cMean: return f && f->N ? Number(f->Mean) : QString();
@@ -390,6 +408,16 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     SaveTableButton->setObjectName(QStringLiteral("SaveTableButton"));
     SaveImageButton = new QPushButton(QStringLiteral("Save Image..."));
     SaveImageButton->setObjectName(QStringLiteral("SaveImageButton"));
+    OpenPlanButton = new QPushButton(QStringLiteral("Open Plan..."));
+    OpenPlanButton->setObjectName(QStringLiteral("OpenPlanButton"));
+    OpenPlanButton->setToolTip(QStringLiteral("Sets up the experiment of a plan file, as halvorne-batch --plan runs it"));
+    SavePlanButton = new QPushButton(QStringLiteral("Save Plan..."));
+    SavePlanButton->setObjectName(QStringLiteral("SavePlanButton"));
+    SavePlanButton->setToolTip(QStringLiteral("Writes this experiment as a plan file for halvorne-batch --plan"));
+    PlanLabel = new QLabel;
+    PlanLabel->setObjectName(QStringLiteral("PlanLabel"));
+    PlanLabel->setWordWrap(true);
+    PlanLabel->hide();
 
     auto* plan = new QGridLayout;
     plan->addWidget(new QLabel(QStringLiteral("Vary")), 0, 0);
@@ -419,6 +447,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     run->addWidget(CancelButton);
     run->addWidget(Progress, 1);
     auto* save = new QHBoxLayout;
+    save->addWidget(OpenPlanButton);
+    save->addWidget(SavePlanButton);
     save->addStretch(1);
     save->addWidget(HoursBox);
     save->addWidget(SaveTableButton);
@@ -434,6 +464,7 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     auto* layout = new QVBoxLayout(Client());
     layout->addWidget(ScenarioLabel);
     layout->addLayout(plan);
+    layout->addWidget(PlanLabel);
     layout->addLayout(run);
     layout->addWidget(Status);
     layout->addWidget(results, 1);
@@ -448,6 +479,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     connect(CancelButton, &QPushButton::clicked, this, handle(&TExperimentForm::CancelClick));
     connect(SaveTableButton, &QPushButton::clicked, this, handle(&TExperimentForm::SaveTableClick));
     connect(SaveImageButton, &QPushButton::clicked, this, handle(&TExperimentForm::SaveImageClick));
+    connect(OpenPlanButton, &QPushButton::clicked, this, handle(&TExperimentForm::OpenPlanClick));
+    connect(SavePlanButton, &QPushButton::clicked, this, handle(&TExperimentForm::SavePlanClick));
     connect(FromEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(ToEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(StepEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
@@ -472,6 +505,12 @@ void TExperimentForm::ShowForm() {
 }
 
 void TExperimentForm::VaryChange() {
+    // A value chosen to vary takes the place of what a plan opened before gave.
+    if (!PlanSets.empty() || PlanPoints) {
+        PlanSets.clear();
+        PlanPoints.reset();
+        ShowPlanLabel();
+    }
     // Every name in the box is one of the experiment's.
     const std::optional<TOverrideName> name = FindOverrideName(VaryBox->currentText().toStdString());
     if (!name) return;
@@ -496,21 +535,30 @@ std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
         return std::nullopt;
     };
 
-    TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
-    if (!parsed) return refuse({parsed.Problem().Message});
-    TOverride& vary = *parsed;
-    if (vary.Values.size() > MaxWindowValues)
-        return refuse({"--vary " + name + "=" + values + ": " + std::to_string(vary.Values.size()) +
-                       " values, more than the " + std::to_string(MaxWindowValues) + " this window plots"});
+    TSweepRequest request;
+    for (const TOverride& set : PlanSets)
+        if (const TExpected<void> added = request.Plan.Add(set); !added) return refuse({added.Problem().Message});
+    std::optional<TOverride> vary;
+    if (PlanPoints) {
+        if (PlanPoints->Rows() > MaxWindowValues)
+            return refuse({"--points " + PlanPoints->FileName + ": " + std::to_string(PlanPoints->Rows()) +
+                           " points, more than the " + std::to_string(MaxWindowValues) + " this window plots"});
+    } else {
+        TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
+        if (!parsed) return refuse({parsed.Problem().Message});
+        if (parsed->Values.size() > MaxWindowValues)
+            return refuse({"--vary " + name + "=" + values + ": " + std::to_string(parsed->Values.size()) +
+                           " values, more than the " + std::to_string(MaxWindowValues) + " this window plots"});
+        vary = std::move(*parsed);
+    }
     const std::optional<uint32_t> seed = SeedValue(Trimmed(SeedEdit->text()));
     if (!seed)
         return refuse({"First seed needs a whole number from 0 to " +
                        std::to_string(std::numeric_limits<uint32_t>::max()) + ", not '" +
                        SeedEdit->text().toStdString() + "'"});
 
-    TSweepRequest request;
-    if (const TExpected<void> added = request.Plan.Add(std::move(vary)); !added)
-        return refuse({added.Problem().Message});
+    const TExpected<void> added = vary ? request.Plan.Add(std::move(*vary)) : request.Plan.SetDesign(*PlanPoints);
+    if (!added) return refuse({added.Problem().Message});
     request.Base.FileName = ScenarioName().toStdString();
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
@@ -530,12 +578,16 @@ void TExperimentForm::RunClick() {
     std::optional<TSweepRequest> request = ReadRequest();
     if (!request) return;
 
+    // One value varied is plotted against its values; the points of a design table against
+    // their numbers.
+    const auto& design = request->Plan.Design();
     const TOverride& vary = request->Plan.Varies().front();
-    VariedName = QString::fromStdString(vary.Name.Canonical);
+    VariedName = design ? ValuesText(request->Plan.VariedNames()) : QString::fromStdString(vary.Name.Canonical);
+    AxisName = design ? QStringLiteral("Point of %1").arg(QString::fromStdString(design->FileName)) : VariedName;
     PointX.clear();
     std::vector<TPointSummary> points;
     for (uint64_t p = 1; p <= request->Plan.PointCount(); ++p) {
-        PointX.push_back(ValueNumber(vary.Values[static_cast<size_t>(p - 1)]));
+        PointX.push_back(design ? static_cast<double>(p) : ValueNumber(vary.Values[static_cast<size_t>(p - 1)]));
         TPointSummary s;
         s.Point = p;
         s.Values = request->Plan.VariedTexts(p);
@@ -546,8 +598,10 @@ void TExperimentForm::RunClick() {
     Result.reset();
 
     ScenarioLabel->setText(ScenarioText(QString::fromStdString(request->Base.FileName), request->Base.Params));
-    Chart->setTitle(QStringLiteral("%1: %2 varied, %3 days per point, first seed %4")
-                        .arg(QString::fromStdString(request->Base.FileName), VariedName)
+    Chart->setTitle(QStringLiteral("%1: %2, %3 days per point, first seed %4")
+                        .arg(QString::fromStdString(request->Base.FileName),
+                             design ? QStringLiteral("the points of %1").arg(QString::fromStdString(design->FileName))
+                                    : VariedName + QStringLiteral(" varied"))
                         .arg(request->Replications)
                         .arg(request->FirstSeed));
 
@@ -610,7 +664,8 @@ void TExperimentForm::Finish(const TSweepReport& report) {
 
 void TExperimentForm::ShowIdle(bool idle) {
     for (QWidget* w : std::initializer_list<QWidget*>{VaryBox, RangeButton, FromEdit, ToEdit, StepEdit, ListButton,
-                                                      ListEdit, DaysBox, SeedEdit, ThreadsBox, RunButton})
+                                                      ListEdit, DaysBox, SeedEdit, ThreadsBox, RunButton,
+                                                      OpenPlanButton, SavePlanButton})
         w->setEnabled(idle);
     CancelButton->setEnabled(!idle);
     const bool results = idle && Result && Result->DaysDone > 0;
@@ -673,8 +728,7 @@ void TExperimentForm::Plot(bool layout) {
             for (size_t h = 0; h < HoursPerDay; ++h)
                 values.emplace_back(static_cast<double>(h) + 0.5, TSweepTableModel::Find(points[k], figure, h, difference));
             lines.push_back(std::move(values));
-            const QString value = points[k].Values.empty() ? QString() : QString::fromStdString(points[k].Values.front());
-            names.push_back(QStringLiteral("%1 %2").arg(VariedName, value));
+            names.push_back(QStringLiteral("%1 %2").arg(VariedName, ValuesText(points[k].Values)));
         }
     }
 
@@ -752,7 +806,7 @@ void TExperimentForm::Plot(bool layout) {
         AxisX->setLabelFormat(QStringLiteral("%d"));
     } else {
         Chart->legend()->setAlignment(Qt::AlignBottom);
-        AxisX->setTitleText(VariedName);
+        AxisX->setTitleText(AxisName);
         // Ticks at round values, half a tick of room either side of the points.
         double minX = 0.0;
         double maxX = 1.0;
@@ -789,4 +843,203 @@ void TExperimentForm::SaveImageClick() {
         ChartView->grab().save(&buffer, "PNG");
     }
     SaveWithDialog(ImageDialog, png, Form1->CurrentFileName);
+}
+
+// ---- plan files --------------------------------------------------------------------------------
+
+void TExperimentForm::ShowPlanLabel() {
+    QStringList parts;
+    if (!PlanSets.empty()) {
+        QString sets = QStringLiteral("--set");
+        for (const TOverride& o : PlanSets) sets += QLatin1Char(' ') + QString::fromStdString(o.PlanText());
+        parts << sets;
+    }
+    if (PlanPoints)
+        parts << QStringLiteral("the %1 points of %2 (%3) in place of Vary")
+                     .arg(PlanPoints->Rows())
+                     .arg(QString::fromStdString(PlanPoints->FileName))
+                     .arg(ValuesText([this] {
+                         std::vector<std::string> names;
+                         for (const TOverride& c : PlanPoints->Columns) names.push_back(c.Name.Canonical);
+                         return names;
+                     }()));
+    PlanLabel->setText(QStringLiteral("From the plan: ") + parts.join(QStringLiteral("; ")) +
+                       QStringLiteral(". Choosing a value in Vary sets them aside."));
+    PlanLabel->setVisible(!parts.isEmpty());
+}
+
+bool TExperimentForm::ScenarioSavedForPlan() {
+    const bool unsaved = Form1->CurrentFileName.isEmpty() || Form1->CurrentFileLoadFailed;
+    if (!unsaved && !Form1->ScenarioModified()) return true;
+    const QString text = unsaved ? QStringLiteral("The scenario is not saved in a file, and a plan names its file.")
+                                 : QStringLiteral("The scenario has changes that are not saved in %1, the file a plan "
+                                                  "names.")
+                                       .arg(Form1->CurrentFileName);
+    switch (Dialogs().SaveChanges(QStringLiteral("Save Plan"), text, QStringLiteral("Save the scenario first?"))) {
+        case TSaveChoice::Cancel: return false;
+        case TSaveChoice::Discard: return !unsaved;  // the plan names the file as it was last saved
+        case TSaveChoice::Save: break;
+    }
+    // A save cancelled, refused by the table's check or failed leaves no file to name.
+    Form1->Save1Click();
+    return !Form1->CurrentFileName.isEmpty() && !Form1->CurrentFileLoadFailed && !Form1->ScenarioModified();
+}
+
+TPlanFile TExperimentForm::PlanOfControls(const std::string& planFile, const TPlanInput& scenario) const {
+    const auto text = [](const char* name, std::string value) {
+        return TPlanOption{name, TPlanOption::TKind::Text, {std::move(value)}, {}, 0};
+    };
+    TPlanFile plan;
+    plan.ProgramVersion = ProgramVersion().toStdString();
+    plan.Scenario = {scenario.Name, PlanPath(scenario.Path, planFile), scenario.Sha256};
+    plan.Options.push_back(text("--seed", Trimmed(SeedEdit->text())));
+    plan.Options.push_back(text("--replications", std::to_string(DaysBox->value())));
+    if (!PlanSets.empty()) {
+        TPlanOption sets = text("--set", {});
+        sets.Values.clear();
+        for (const TOverride& o : PlanSets) sets.Values.push_back(o.PlanText());
+        plan.Options.push_back(std::move(sets));
+    }
+    if (PlanPoints) {
+        const std::string& path = PlanPoints->Columns.front().FromFile;
+        plan.Options.push_back({"--points", TPlanOption::TKind::Input, {},
+                                {{PlanPoints->FileName, PlanPath(path, planFile), PlanPoints->Sha256}}, 0});
+    } else {
+        const std::string values = RangeButton->isChecked() ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
+                                                                  ":" + Trimmed(StepEdit->text())
+                                                            : Trimmed(ListEdit->text());
+        plan.Options.push_back(text("--vary", VaryBox->currentText().toStdString() + "=" + values));
+    }
+    plan.Options.push_back(text("--threads", std::to_string(ThreadsBox->value())));
+    if (HoursBox->isChecked()) plan.Options.push_back({"--by-hour", TPlanOption::TKind::Flag, {}, {}, 0});
+    // What Save Table writes: the plan run prints the window's table.
+    plan.Options.push_back(text("--format", "csv"));
+    return plan;
+}
+
+void TExperimentForm::SavePlanClick() {
+    if (Session || !ScenarioSavedForPlan()) return;
+    if (!ReadRequest()) return;  // the values are held to the checks of a run
+    const std::optional<QString> name = Dialogs().SaveFileName(PlanDialog);
+    if (!name) return;
+    const std::string scenario = QFile::encodeName(Form1->CurrentFileName).toStdString();
+    const TExpected<TScenarioInput> read = ReadScenarioInput(scenario);
+    if (!read)
+        throw std::runtime_error(QStringLiteral("Cannot save %1: the scenario %2 cannot be read as a plan reads it: %3")
+                                     .arg(*name, Form1->CurrentFileName, QString::fromStdString(read.Problem().Message))
+                                     .toStdString());
+    const std::string text =
+        PlanFileText(PlanOfControls(QFile::encodeName(*name).toStdString(), {scenario, scenario, read->Sha256}));
+    SaveWhole(*name, QByteArray(text.data(), static_cast<qsizetype>(text.size())), Form1->CurrentFileName);
+    Status->setText(QStringLiteral("Plan saved in %1").arg(*name));
+}
+
+void TExperimentForm::OpenPlanClick() {
+    if (Session) return;
+    const std::optional<QString> chosen = Dialogs().OpenFileName(PlanDialog);
+    if (!chosen) return;
+    const std::string file = QFile::encodeName(*chosen).toStdString();
+    const auto fail = [&](const std::string& what, int line = 0) {
+        throw std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what);
+    };
+    const TExpected<TPlanFile> plan = ReadPlanFile(file);
+    if (!plan) fail(plan.Problem().Message, plan.Problem().Line);
+
+    // What the plan asks of the window, each option as halvorne-batch would take it.
+    std::optional<uint32_t> seed;
+    int days = DaysBox->value();
+    int threads = ThreadsBox->value();
+    bool byHour = false;
+    std::vector<TOverride> sets;
+    std::vector<TOverride> varies;
+    std::string varyText;  // as the plan gives it: NAME=LIST
+    std::optional<TDesignTable> points;
+    const auto whole = [&](const TPlanOption& o, int lowest, int highest) {
+        const std::optional<uint32_t> v = SeedValue(o.Values.back());
+        if (!v || *v < static_cast<uint32_t>(lowest) || *v > static_cast<uint32_t>(highest))
+            fail(o.Name + " needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                     " in this window, not '" + o.Values.back() + "'",
+                 o.Line);
+        return static_cast<int>(*v);
+    };
+    for (const TPlanOption& o : plan->Options) {
+        const bool output = std::find(std::begin(PlanOutputOptions), std::end(PlanOutputOptions), o.Name) !=
+                            std::end(PlanOutputOptions);
+        if (output) continue;
+        if (o.Name == "--by-hour" && o.Kind == TPlanOption::TKind::Flag) {
+            byHour = true;
+        } else if (o.Name == "--seed" && !o.Values.empty()) {
+            seed = SeedValue(o.Values.back());
+            if (!seed) fail("--seed needs a whole number from 0 to 4294967295, not '" + o.Values.back() + "'", o.Line);
+        } else if (o.Name == "--replications" && !o.Values.empty()) {
+            days = whole(o, 1, MaxDaysPerPoint);
+        } else if (o.Name == "--threads" && !o.Values.empty()) {
+            threads = whole(o, 1, static_cast<int>(MaxThreads));
+        } else if ((o.Name == "--set" || o.Name == "--vary") && !o.Values.empty()) {
+            for (const std::string& v : o.Values) {
+                TExpected<TOverride> parsed = ParseOverride(o.Name == "--vary", v);
+                if (!parsed) fail(parsed.Problem().Message, o.Line);
+                if (o.Name == "--vary") varyText = v;
+                (o.Name == "--vary" ? varies : sets).push_back(std::move(*parsed));
+            }
+        } else if (o.Name == "--points" && !o.Inputs.empty()) {
+            const TPlanInput& input = o.Inputs.back();
+            const std::string path = ResolvedPlanPath(input.Path, file);
+            TExpected<TDesignTable> table = ReadDesignTable(path);
+            if (!table)
+                fail(path + (table.Problem().Line ? ":" + std::to_string(table.Problem().Line) : "") + ": " +
+                     table.Problem().Message);
+            if (table->Sha256 != input.Sha256) fail("the design table " + path + " has changed since the plan was saved");
+            table->FileName = input.Name;
+            points = std::move(*table);
+        } else {
+            fail("the Experiment window does not take " + o.Name + "; run the plan with halvorne-batch --plan", o.Line);
+        }
+    }
+    if (varies.size() + (points ? 1 : 0) != 1)
+        fail(varies.empty() && !points ? std::string("the plan varies nothing, and the Experiment window varies a value")
+                                       : "the Experiment window varies one value, and this plan more; run it with "
+                                         "halvorne-batch --plan");
+    if (!varies.empty() &&
+        std::find(ExperimentNames.begin(), ExperimentNames.end(), varies.front().Name.Canonical) == ExperimentNames.end())
+        fail("the plan varies " + varies.front().Name.Canonical +
+             ", which the Experiment window does not offer; run it with halvorne-batch --plan");
+
+    // The controls as the plan has them; then what they do not show.
+    if (!varies.empty()) {
+        const TOverride& vary = varies.front();
+        VaryBox->setCurrentText(QString::fromStdString(vary.Name.Canonical));
+        const std::string values = varyText.substr(varyText.find('=') + 1);
+        const size_t first = values.find(':');
+        if (first != std::string::npos) {
+            const size_t second = values.find(':', first + 1);
+            FromEdit->setText(QString::fromStdString(values.substr(0, first)));
+            ToEdit->setText(QString::fromStdString(values.substr(first + 1, second - first - 1)));
+            StepEdit->setText(QString::fromStdString(values.substr(second + 1)));
+            RangeButton->setChecked(true);
+        } else {
+            ListEdit->setText(QString::fromStdString(values));
+            ListButton->setChecked(true);
+        }
+    }
+    DaysBox->setValue(days);
+    ThreadsBox->setValue(threads);
+    if (seed) SeedEdit->setText(QString::number(*seed));
+    HoursBox->setChecked(byHour);
+    PlanSets = std::move(sets);
+    PlanPoints = std::move(points);
+    ShowPlanLabel();
+    Status->setText(QStringLiteral("Plan %1 opened: press Run.").arg(*chosen));
+
+    // The window runs the scenario of the simulation window: say so when that is not the plan's.
+    const std::string scenario = ResolvedPlanPath(plan->Scenario.Path, file);
+    const std::string current = QFile::encodeName(Form1->CurrentFileName).toStdString();
+    const TExpected<TScenarioInput> read = ReadScenarioInput(current);
+    const bool same = !Form1->CurrentFileName.isEmpty() && SameRegularFile(scenario, current) && read &&
+                      read->Sha256 == plan->Scenario.Sha256 && !Form1->ScenarioModified();
+    if (!same)
+        Dialogs().Warning(QStringLiteral("The plan's scenario is %1, but this window runs the scenario of the "
+                                         "simulation window (%2). Load %1 in the main window to run the plan as it "
+                                         "was saved.")
+                              .arg(QString::fromStdString(plan->Scenario.Name), ScenarioName()));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plan/experiment_plan.h"
+#include "plan/plan_file.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
 #include "output/summary_forms.h"
@@ -102,6 +103,12 @@ public:
     void CancelClick();
     void SaveTableClick();
     void SaveImageClick();
+    // Plan files, as halvorne-batch --save-plan writes them and --plan runs them.
+    void SavePlanClick();
+    void OpenPlanClick();
+    // The plan of the experiment the controls set up, saved as `planFile`, of the scenario read
+    // as `scenario`.
+    TPlanFile PlanOfControls(const std::string& planFile, const TPlanInput& scenario) const;
     void FigureChange();
     // The figure chosen in the list.
     TShownFigure ChosenFigure() const;
@@ -139,6 +146,14 @@ public:
     QCheckBox* HoursBox = nullptr;
     QPushButton* SaveTableButton = nullptr;
     QPushButton* SaveImageButton = nullptr;
+    QPushButton* OpenPlanButton = nullptr;
+    QPushButton* SavePlanButton = nullptr;
+    QLabel* PlanLabel = nullptr;  // what an opened plan gives beyond the controls
+
+    // What an opened plan gives that the controls do not show: its --set values and the design
+    // table of its points (in place of Vary). Choosing a value in Vary sets them aside.
+    std::vector<TOverride> PlanSets;
+    std::optional<TDesignTable> PlanPoints;
 
     QLineSeries* MeanSeries = nullptr;  // the first line of the plot
 
@@ -150,6 +165,7 @@ public:
 
     TFileDialogState TableDialog{QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"), QString()};
     TFileDialogState ImageDialog{QStringLiteral("PNG Images (*.png)"), QStringLiteral("png"), QString()};
+    TFileDialogState PlanDialog{QStringLiteral("Plan Files (*.json)"), QStringLiteral("json"), QString()};
 
 private:
     // The sweep the controls ask for, or nothing after showing why not.
@@ -160,11 +176,15 @@ private:
     void ShowProgress(uint64_t done, uint64_t planned);
     // Draws the points as they stand; `layout` also sets up the axes, names and legend anew.
     void Plot(bool layout);
+    // Whether the scenario is saved in its file, as a plan names it: asks to save it first when not.
+    bool ScenarioSavedForPlan();
+    void ShowPlanLabel();
 
     std::unique_ptr<TSweepSession> Session;
     std::optional<TSweepSummary> Result;  // the last sweep's, with the hours
     std::vector<double> PointX;           // each point's value as a number
     QString VariedName;
+    QString AxisName;  // of the values' axis: the varied name, or the points of a design table
     QElapsedTimer Clock;
 
     QChart* Chart = nullptr;
