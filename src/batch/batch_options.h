@@ -94,7 +94,8 @@ enum class TOptionValue {
 // Where an option may stand: in a run, after merge, or in both.
 enum class TOptionScope { Run, Merge, Both };
 
-struct TOptionInfo {
+// A few rows of constants: their padding costs nothing, and the order of the fields is the rows'.
+struct TOptionInfo {  // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* Name;         // "--seed"
     const char* Alias;        // another spelling ("-h"), or nullptr
     const char* Placeholder;  // the value in the usage text ("S"), or nullptr for a flag

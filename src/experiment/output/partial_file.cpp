@@ -334,7 +334,7 @@ public:
         return v;
     }
     TExpected<const THeadValue*> Object(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (v && (*v)->Kind != THeadValue::TKind::Object) return Fail(key, "needs an object");
         return v;
     }

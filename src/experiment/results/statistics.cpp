@@ -108,7 +108,8 @@ double TFigureAccumulator::Mean() const {
     constexpr TWideSum exact = TWideSum{1} << 53;
     if (Sum < exact && Sum > -exact) return static_cast<double>(Sum) / static_cast<double>(N);
     const TWideSum n = N;
-    return static_cast<double>(Sum / n) + static_cast<double>(Sum % n) / static_cast<double>(N);
+    const TWideSum quotient = Sum / n;  // whole, on purpose: the remainder follows as a fraction
+    return static_cast<double>(quotient) + static_cast<double>(Sum % n) / static_cast<double>(N);
 }
 
 double TFigureAccumulator::StandardDeviation() const {
