@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,13 +67,27 @@ void PointsAgainstVary(benchmark::State& st) {
     withTable.insert(withTable.end(), {"--points", table, BENCH_EXAMPLE});
     std::vector<std::string> withVary = common;
     withVary.insert(withVary.end(), {"--vary", "CrossingTime=" + values, BENCH_EXAMPLE});
+    // Wall time, in turn: the days run on a worker thread, whose time the caller's clock misses.
     std::FILE* null = std::fopen("/dev/null", "w");
-    bench_ratio::AgainstBaseline(
-        st, [&] { benchmark::DoNotOptimize(BatchMain(withTable, null, null, false)); },
-        [&] { benchmark::DoNotOptimize(BatchMain(withVary, null, null, false)); });
+    const auto seconds = [null](const std::vector<std::string>& args) {
+        const auto start = std::chrono::steady_clock::now();
+        if (BatchMain(args, null, null, false) != 0) return -1.0;
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> tableTimes;
+    std::vector<double> varyTimes;
+    for (auto _ : st) {
+        tableTimes.push_back(seconds(withTable));
+        varyTimes.push_back(seconds(withVary));
+        if (tableTimes.back() < 0 || varyTimes.back() < 0) st.SkipWithError("halvorne-batch failed");
+        st.SetIterationTime(tableTimes.back());
+    }
     std::fclose(null);
     std::remove(table);
+    const double vary = bench_ratio::Median(varyTimes);
+    st.counters["vary"] = vary;
+    st.counters["ratio"] = vary > 0 ? bench_ratio::Median(tableTimes) / vary : 0.0;
 }
-BENCHMARK(PointsAgainstVary)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PointsAgainstVary)->Arg(8)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
