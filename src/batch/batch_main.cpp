@@ -303,23 +303,22 @@ public:
             Message(Err, FileProblem(path, table.Problem()));
             return Stop(2);
         }
-        TPlanInput read{path, path, table->Sha256};
-        if (PlanUsed)
-            if (const auto planned = PlanUsed->Inputs.find("--points"); planned != PlanUsed->Inputs.end()) {
-                const TPlanInput& file = planned->second.back();
-                if (file.Sha256 != table->Sha256) {
-                    Message(Err, PlanUsed->File + ": the design table " + path +
-                                     " has changed since the plan was saved (SHA-256 " + table->Sha256 +
-                                     ", the plan's " + file.Sha256 + "); --points " + path +
-                                     " after --plan runs it as it is now");
-                    return Stop(2);
-                }
-                read.Name = file.Name;  // named as the command it was saved from named it
-            }
-        table->FileName = read.Name;
-        Inputs["--points"] = {read};
+        // Named as the command a plan was saved from named it.
+        if (const auto planned = Inputs.find("--points"); planned != Inputs.end()) table->FileName = planned->second.back().Name;
         if (const TExpected<void> set = Options.Plan.SetDesign(std::move(*table)); !set) {
             Message(Err, FileProblem(path, set.Problem()));
+            return Stop(2);
+        }
+        return {};
+    }
+
+    // The files of the options the run reads, with their SHA-256, for the plan --save-plan
+    // writes: those of a plan as it names them, the others read now.
+    TStep ReadInputs() {
+        if (Options.SavePlanFile.empty()) return {};
+        TExpected<void, TUsageError> read = AddInputFiles(RunArgs, Inputs);
+        if (!read) {
+            Message(Err, read.Problem().Message);
             return Stop(2);
         }
         return {};
@@ -613,8 +612,15 @@ private:
         if (PlanUsed->ProgramVersion != HALVORNE_VERSION)
             Message(Err, PlanUsed->File + ": saved by halvorne-batch " + PlanUsed->ProgramVersion + ", not by this " +
                              HALVORNE_VERSION + ": its results may differ from the run it was saved from");
+        // The plan's files (a design table) as they were saved; the option given anew takes one as it is.
+        if (const TExpected<void, TUsageError> same = SamePlannedInputs(*PlanUsed); !same) {
+            Message(Err, same.Problem().Message);
+            return Stop(2);
+        }
+        Inputs = PlanUsed->Inputs;
         return {};
     }
+
 
     // The plan --save-plan writes: the run as it was asked, with the seed it used.
     std::string PlanText() const {
@@ -639,7 +645,7 @@ private:
     std::vector<std::string> RunArgs;  // the run's arguments, a plan's put in
     std::optional<TPlanUse> PlanUsed;
     std::optional<TRunDescription::TScenarioChange> ScenarioChange;
-    std::map<std::string, std::vector<TPlanInput>> Inputs;  // the files options had the run read
+    std::map<std::string, std::vector<TPlanInput>> Inputs;  // the files options have the run read, by option
     std::unique_ptr<TProgressLines>& Lines;                 // --progress-format jsonl
     std::FILE* Out;
     std::FILE* Err;
@@ -677,7 +683,7 @@ int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
         int status = 0;
         for (const auto run :
              {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::ReadPoints,
-              &TBatchCommand::MakePlan, &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs,
+              &TBatchCommand::ReadInputs, &TBatchCommand::MakePlan, &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs,
               &TBatchCommand::RunDays, &TBatchCommand::PrepareOutputs, &TBatchCommand::WriteSummary,
               &TBatchCommand::CommitOutputs}) {
             if (const TStep step = (command.*run)(); !step) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "plan_arguments.h"
 
+#include "plan/scenario_input.h"
+#include "sha256.h"
+
 #include <algorithm>
 #include <string_view>
 #include <utility>
@@ -130,6 +133,55 @@ TExpected<TPlannedArguments, TUsageError> PlanArguments(const std::vector<std::s
     return out;
 }
 
+namespace {
+
+// A file's SHA-256 as it is now.
+TExpected<std::string, TUsageError> FileSha256(const std::string& option, const std::string& path) {
+    TExpected<std::string> bytes = ReadFileBytes(path, MaxInputBytes + 1, false);
+    if (!bytes) return TUsageError{option + " " + path + ": " + bytes.Problem().Message, false};
+    if (bytes->size() > MaxInputBytes)
+        return TUsageError{option + " " + path + ": larger than the " + std::to_string(MaxInputBytes) +
+                               " bytes a file of an option may have",
+                           false};
+    return Sha256Hex(*bytes);
+}
+
+}  // namespace
+
+TExpected<void, TUsageError> SamePlannedInputs(const TPlanUse& plan) {
+    for (const auto& [option, files] : plan.Inputs)
+        for (const TPlanInput& file : files) {
+            const TExpected<std::string, TUsageError> now = FileSha256(option, file.Path);
+            if (!now) return TUsageError{plan.File + ": " + now.Problem().Message, false};
+            if (*now != file.Sha256)
+                return TUsageError{plan.File + ": " + file.Path + " (" + option +
+                                       ") has changed since the plan was saved (SHA-256 " + *now + ", the plan's " +
+                                       file.Sha256 + "); " + option + " " + file.Path +
+                                       " after --plan takes it as it is now",
+                                   false};
+        }
+    return {};
+}
+
+TExpected<void, TUsageError> AddInputFiles(const std::vector<std::string>& args,
+                                           std::map<std::string, std::vector<TPlanInput>>& inputs) {
+    std::vector<TGivenOption> files;
+    const TExpected<void, TUsageError> walked =
+        WalkRunArguments(args, [&](const TGivenOption& g) -> TExpected<bool, TUsageError> {
+            if (g.Option && g.Option->Value == TOptionValue::Input) files.push_back(g);
+            return true;
+        });
+    if (!walked) return walked.Problem();
+    for (const TGivenOption& g : files) {
+        std::vector<TPlanInput>& known = inputs[g.Option->Name];
+        if (std::any_of(known.begin(), known.end(), [&](const TPlanInput& i) { return i.Path == g.Value; })) continue;
+        const TExpected<std::string, TUsageError> sha = FileSha256(g.Option->Name, g.Value);
+        if (!sha) return sha.Problem();
+        known.push_back({g.Value, g.Value, *sha});
+    }
+    return {};
+}
+
 TPlanFile PlanOfRun(const std::vector<std::string>& args, const std::string& programVersion, uint32_t seed,
                     const TPlanInput& scenario, const std::map<std::string, std::vector<TPlanInput>>& inputs,
                     const std::string& planFile) {
@@ -158,7 +210,6 @@ TPlanFile PlanOfRun(const std::vector<std::string>& args, const std::string& pro
             if (g.Option->Value == TOptionValue::None) {
                 o.Kind = TPlanOption::TKind::Flag;
             } else if (g.Option->Value == TOptionValue::Input) {
-                // A file the run did not read (one replaced by a later one) is left out.
                 o.Kind = TPlanOption::TKind::Input;
                 const auto read = inputs.find(o.Name);
                 if (read == inputs.end()) continue;

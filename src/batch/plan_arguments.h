@@ -13,6 +13,9 @@
 #include "expected.h"
 #include "plan/plan_file.h"
 
+// A file an option reads (a design table) is a few MB at most; a larger one is refused.
+inline constexpr size_t MaxInputBytes = size_t{64} << 20;
+
 // What a plan brought to a run besides its options.
 struct TPlanUse {
     std::string File;            // the plan file, as given to --plan
@@ -37,10 +40,19 @@ struct TPlannedArguments {
 TExpected<TPlannedArguments, TUsageError> PlanArguments(const std::vector<std::string>& args,
                                                         const std::string& planFile);
 
+// Whether each file of the plan's options (a design table) still has the SHA-256 the plan
+// recorded; a problem names the plan, the file and the option that would take it as it is.
+TExpected<void, TUsageError> SamePlannedInputs(const TPlanUse& plan);
+
+// Adds to `inputs` the files of the options among `args` that read one (TOptionValue::Input)
+// and are not there yet, each read now for its SHA-256, named as given.
+TExpected<void, TUsageError> AddInputFiles(const std::vector<std::string>& args,
+                                           std::map<std::string, std::vector<TPlanInput>>& inputs);
+
 // The plan of a run of `args` (no --plan among them), to be saved as `planFile`: every option
 // as given but those that say how to read a plan, with --seed the seed used. `scenario` and
-// `inputs` (by option, in the order given) are the files the run read with their SHA-256,
-// each Path as it was opened.
+// `inputs` (by option) are the files the run reads with their SHA-256, each Path as given to the
+// option.
 TPlanFile PlanOfRun(const std::vector<std::string>& args, const std::string& programVersion, uint32_t seed,
                     const TPlanInput& scenario, const std::map<std::string, std::vector<TPlanInput>>& inputs,
                     const std::string& planFile);

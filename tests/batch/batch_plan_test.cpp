@@ -224,7 +224,7 @@ TEST_F(PlanFiles, AChangedScenarioOrDesignTableIsNoticed) {
     WriteText("points.csv", "RoadLength\n700\n");
     const TRunResult design = RunBatchMain({"--plan", "p.json"});
     EXPECT_EQ(design.Status, 2);
-    EXPECT_EQ(design.Err.rfind("halvorne-batch: p.json: the design table points.csv has changed since the plan was saved", 0),
+    EXPECT_EQ(design.Err.rfind("halvorne-batch: p.json: points.csv (--points) has changed since the plan was saved", 0),
               0u)
         << design.Err;
     EXPECT_EQ(RunBatchMain({"--plan", "p.json", "--points", "points.csv"}).Status, 0);
