@@ -37,7 +37,14 @@ TExpected ExpectedLoad(std::string_view text, const TSimParams& start, const TDa
         const std::string lineText = in.ReadLine();
         const std::optional<int32_t> value = IntegerTextValue(lineText);
         if (!value) {
-            e.Error = "'" + lineText + "' is not a valid integer value";
+            // A line that begins with a UTF-8 byte-order mark is told so, the mark left out.
+            constexpr std::string_view mark = "\xEF\xBB\xBF";
+            if (std::string_view(lineText).starts_with(mark))
+                e.Error = "'" + lineText.substr(mark.size()) +
+                          "' is not a valid integer value: the line begins with a UTF-8 byte-order mark; save the "
+                          "file as plain text without one";
+            else
+                e.Error = "'" + lineText + "' is not a valid integer value";
             e.ErrorLine = in.LastLine();
             return e;
         }

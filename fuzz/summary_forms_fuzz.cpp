@@ -298,7 +298,9 @@ struct TFigureSource {
             for (int64_t& v : hour) {
                 const uint64_t r = next();
                 if (r % 8 == 0) v = 0;
-                else if (Extreme && r % 16 == 1) v = (r & 32 ? -1 : 1) * 999999999999999872LL;
+                // Counts and sums of counts: never negative, as a merge requires.
+                else if (Extreme && r % 16 == 1)
+                    v = 999999999999999872LL;
                 else v = static_cast<int64_t>(r % 100000);
             }
         return hours;
@@ -311,14 +313,9 @@ TSweepSummary Summary(const TRunDescription& run, const TExperimentPlan& plan, c
     for (uint64_t pair = 0; pair < done; ++pair)
         if (!totals.Add(pair / run.Replications + 1, static_cast<uint32_t>(pair % run.Replications), days[pair]))
             Fail("totals", "the days of point 1 could not be kept");
-    TSweepSummary s;
-    s.Run = run;
-    s.Points = totals.Summaries();
-    for (TPointSummary& p : s.Points) p.Values = plan.VariedTexts(p.Point);
-    s.DaysDone = done;
-    s.DaysPlanned = planned;
-    s.Interrupted = done < planned;
-    return s;
+    TExpected<TSweepSummary> s = Summarise(run, plan, totals, planned, done < planned);
+    if (!s) Fail("totals", "no summary of the days");
+    return std::move(*s);
 }
 
 // What a JSON string of `s` reads back as.
@@ -390,8 +387,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string json = SummaryJson(summary);
     CheckSummaryJson(summary, json);
     const size_t points = summary.Points.size();
-    const size_t rows = UsesSweepForms(run) ? points * (DailyFigureCount + (byHour ? HoursPerDay * HourlyFigureCount : 0))
-                                            : DailyFigureCount;
+    // Each figure's row, then the pooled time on the road's (of each hour too).
+    const size_t rows = UsesSweepForms(run)
+                            ? points * (DailyFigureCount + 1 + (byHour ? HoursPerDay * (HourlyFigureCount + 1) : 0))
+                            : DailyFigureCount + 1;
     CheckCsv(SummaryCsv(summary), "CSV", rows, &summary.Run.ScenarioFile);
 
     std::string dayTable = DaysHeader(run.VariedNames) + "\n";

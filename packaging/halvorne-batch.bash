@@ -4,11 +4,13 @@
 # whose value is a word from a fixed list also gets a line in _halvorne_batch_values.
 
 _halvorne_batch_flags='--by-hour --progress --no-progress --scenario-changed-ok --help --version'
-_halvorne_batch_valued='--seed --replications --set --vary --points --threads --trace --days --hourly --shard --partial --format --json-version --progress-format --plan --save-plan'
+_halvorne_batch_valued='--seed --replications --set --vary --points --threads --trace --days --hourly --shard --partial --format --json-version --confidence --quantiles --baseline --compare --until --max-days --progress-format --plan --save-plan'
 # The options of "halvorne-batch merge".
-_halvorne_batch_merge_valued='--format --json-version --list'
+_halvorne_batch_merge_valued='--format --json-version --list --confidence --quantiles --baseline --compare'
 # The commands that may stand first.
 _halvorne_batch_commands='merge describe scenario-from-json'
+# The figures --until takes.
+_halvorne_batch_figures='total_vehicles max_time_on_road avg_time_on_road max_vehicles_on_road avg_vehicles_on_road max_total_length avg_total_length mean_vehicles_on_road mean_time_on_road vehicles_left people_crossed longest_queue turned_away_vehicles pooled_time_on_road'
 # The names --set and --vary take, each followed by "=".
 _halvorne_batch_names='RoadLength BusPercent LorryPercent CrossingTime MoveForward MoveVariation Cars People CarsScale PeopleScale'
 
@@ -19,6 +21,15 @@ _halvorne_batch_values() {
         --format) COMPREPLY=($(compgen -W 'text json csv' -- "$2")) ;;
         --json-version) COMPREPLY=($(compgen -W '1 2' -- "$2")) ;;
         --progress-format) COMPREPLY=($(compgen -W 'bar jsonl' -- "$2")) ;;
+        --compare) COMPREPLY=($(compgen -W 'all' -- "$2")) ;;
+        --until)
+            # FIGURE:WIDTH, or diff:FIGURE:WIDTH: the figure's key, then the width is typed.
+            local key
+            compopt -o nospace 2>/dev/null
+            for key in $_halvorne_batch_figures; do
+                [[ $key: == "$2"* ]] && COMPREPLY+=("$key:")
+                [[ $key != pooled_time_on_road && diff:$key: == "$2"* ]] && COMPREPLY+=("diff:$key:")
+            done ;;
         --trace | --days | --hourly | --partial | --list | --save-plan)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$2")) ;;

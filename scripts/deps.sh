@@ -7,14 +7,20 @@ set -euo pipefail
 # To build and run the program: libqt6svg6 draws its SVG icon; xvfb and xauth give xvfb-run, the
 # way to start it on a machine without a display. dpkg-dev gives the Release build its hardening
 # flags (dpkg-buildflags) and the package command its dependencies (dpkg-shlibdeps, with file).
+# The Python module is built for Debian's python3 with pybind11 and hands back numpy arrays.
+# Boost.Math (headers only) gives Student's t quantiles at any level.
 packages=(cmake ninja-build g++ pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev
-          rapidjson-dev nettle-dev libdragonbox-dev
-          libqt6svg6 fonts-liberation fonts-dejavu-core xvfb xauth dpkg-dev file)
+          rapidjson-dev nettle-dev libdragonbox-dev libboost-dev
+          libqt6svg6 fonts-liberation fonts-dejavu-core xvfb xauth dpkg-dev file
+          pybind11-dev python3-dev python3-numpy)
 if [[ "${1:-}" == test ]]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth cups cups-client
              clang libclang-rt-14-dev valgrind slurm-wlm munge
              at-spi2-core python3-pyatspi dbus-daemon)
+  # The module's tests (pytest; its tables as pandas DataFrames) and the documentation's example;
+  # the summaries' statistics recomputed independently (scipy, mpmath).
+  packages+=(python3-pytest python3-pandas python3-matplotlib python3-scipy python3-mpmath)
   # clang-tidy; the package test: cpack's dpkg-shlibdeps, lintian, the desktop and AppStream
   # validators, the MIME database and man (which reports mistakes in the manual pages).
   packages+=(clang-tidy-14 lintian desktop-file-utils shared-mime-info appstream man-db)

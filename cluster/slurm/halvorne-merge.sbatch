@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Merges the partial files of every shard into the run's summary, once the shards are done.
 # submit.sh sends it with --dependency=afterok on the shard arrays; by hand:
-#   sbatch --dependency=afterok:JOB --export=ALL,HALVORNE_OUT=DIR halvorne-merge.sbatch [FORMAT]
+#   sbatch --dependency=afterok:JOB --export=ALL,HALVORNE_OUT=DIR halvorne-merge.sbatch [FORMAT [OPTION...]]
+# OPTIONs are merge's options of the summary (--confidence 0.99, --quantiles LIST, ...).
 # It writes DIR/summary.FORMAT (text, json or csv; default text) whole or not at all: a merge
 # that fails leaves the summary as it was and no temporary file. The folder is handed to merge
 # as it is, which reads every part-*.json in it: no command line grows with the shards.
@@ -17,5 +18,5 @@ summary="$HALVORNE_OUT/summary.$format"
 temporary="$summary.halvorne-merge-$$.tmp"
 trap 'rm -f "$temporary"' EXIT
 
-"$batch" merge --format "$format" "$HALVORNE_OUT" >"$temporary"
+"$batch" merge --format "$format" "${@:2}" -- "$HALVORNE_OUT" >"$temporary"
 mv -f "$temporary" "$summary"

@@ -6,7 +6,8 @@
 #   cluster/slurm/submit.sh -n N -o DIR [-f FORMAT] [-b HALVORNE_BATCH] [--clear] [-- SBATCH_OPTION...] -- ARGS...
 #
 # ARGS are the halvorne-batch arguments of the unsharded run (options and scenario file); the
-# merged summary in DIR/summary.FORMAT equals that run's, byte for byte. DIR must be reachable
+# merged summary in DIR/summary.FORMAT equals that run's, byte for byte (--confidence,
+# --quantiles, --baseline and --compare among them are passed to the merge; --until is refused). DIR must be reachable
 # from every node (a shared file system), like the folder the jobs run in (this one, so
 # relative names in ARGS keep working), and its path must hold no spaces. An array's task
 # numbers must stay below the cluster's MaxArraySize (scontrol show config): larger N is sent as
@@ -68,6 +69,21 @@ elif holds_parts && [[ ! -f $note || $(cat "$note") != "$run" ]]; then
 fi
 printf '%s\n' "$run" >"$note"
 
+# The summary's options go to the merge too (the partial files carry every day they need);
+# --until decides from all of a point's days, which no shard holds.
+merge_options=()
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --) break ;;
+    --confidence | --quantiles | --baseline | --compare) merge_options+=("${args[i]}" "${args[i + 1]:-}"); ((++i)) ;;
+    --confidence=* | --quantiles=* | --baseline=* | --compare=*) merge_options+=("${args[i]}") ;;
+    --until | --until=* | --max-days | --max-days=*)
+      echo "submit.sh: --until cannot run in shards: a shard cannot know when the others stop" >&2
+      exit 2 ;;
+  esac
+done
+
 max_array=$(scontrol show config | awk -F= '/^MaxArraySize/ {gsub(/ /, "", $2); print $2}')
 per_array=$(( ${max_array:-1001} - 1 ))
 export_list="ALL,HALVORNE_SHARDS=$shards,HALVORNE_OUT=$out,HALVORNE_BATCH=$batch"
@@ -81,4 +97,4 @@ done
 dependency="afterok"
 for j in "${jobs[@]}"; do dependency+=":${j%%;*}"; done
 sbatch --parsable "${sbatch_options[@]}" --dependency="$dependency" -D "$PWD" -o "$out/merge-%j.log" \
-       --export="$export_list" "$here/halvorne-merge.sbatch" "$format"
+       --export="$export_list" "$here/halvorne-merge.sbatch" "$format" "${merge_options[@]}"

@@ -31,6 +31,7 @@
 #include "processors.h"
 #include "progress.h"
 #include "results/totals.h"
+#include "results/until.h"
 #include "run/day_run.h"
 #include "run/ordered_pool.h"
 #include "scenario_file.h"
@@ -309,6 +310,11 @@ public:
             Message(Err, FileProblem(path, set.Problem()));
             return Stop(2);
         }
+        if (const uint64_t points = Options.Plan.PointCount(); Options.Summary.Baseline > points) {
+            Message(Err, "--baseline " + std::to_string(Options.Summary.Baseline) + ": the plan has " +
+                             std::to_string(points) + " point" + (points == 1 ? "" : "s"));
+            return Stop(2);
+        }
         return {};
     }
 
@@ -336,12 +342,24 @@ public:
                           Options.Replications, Options.ByHour);
         Run.ScenarioChanged = ScenarioChange;
 
+        for (const TUntilTarget& target : Options.Until) Run.Until.push_back(target.Text);
+        Run.MaxDays = Options.MaxDays;
+
         Points = plan.PointCount();
-        const uint64_t total = Points * Options.Replications;
+        const bool until = !Options.Until.empty();
+        // With --until every point may run up to its most days; the rule says how many it does.
+        const uint64_t total = Points * (until ? Options.MaxDays : Options.Replications);
         const TShardPart shard = Options.Shard.value_or(TShardPart{});
         Pairs = ShardPairs(total, shard.K, shard.N);
-        const uint64_t firstPoint = Pairs.Count() ? PairAt(Pairs.First, Options.Replications).Point : 1;
-        const uint64_t lastPoint = Pairs.Count() ? PairAt(Pairs.End - 1, Options.Replications).Point : 0;
+        const uint64_t firstPoint = until || !Pairs.Count() ? 1 : PairAt(Pairs.First, Options.Replications).Point;
+        const uint64_t lastPoint = until           ? Points
+                                   : Pairs.Count() ? PairAt(Pairs.End - 1, Options.Replications).Point
+                                                   : 0;
+        if (const TExpected<void> fits = CheckKeptDays(Options.Summary, Points, total / Points, Options.ByHour);
+            !fits) {
+            Message(Err, fits.Problem().Message);
+            return Stop(2);
+        }
         for (uint64_t p = firstPoint; p <= lastPoint; ++p) {
             TPointRun point;
             PointScenario(plan, Base, p, point.Params, point.Schedule);
@@ -424,14 +442,25 @@ public:
         const bool showProgress =
             !Lines && (Options.Progress == TProgressMode::On || (Options.Progress == TProgressMode::Auto && ErrIsTerminal));
         TProgressBar progress(Err, Pairs.Count(), PointRuns.size(), FirstPoint);
-        Totals.emplace(Points, Options.ByHour);
+        Totals.emplace(Points, Options.ByHour, TValueStore::DefaultBudget, Options.Summary.KeepsDays());
         const bool varied = !Options.Plan.Varies().empty();
         const bool hours = Options.ByHour || !Options.HoursFile.empty();
         const uint32_t replications = Options.Replications;
         std::vector<std::unique_ptr<TSimState>> scratch(Threads);
+        // With --until the days run block by block: pair i of a block is day First + i % Days
+        // of its (i / Days)th point.
+        if (!Options.Until.empty())
+            Until.emplace(Options.Until, Points, Options.Summary.Baseline, Options.Replications, Options.MaxDays,
+                          Options.Summary.Confidence);
+        TUntilRule::TBlock block;
+        const auto locate = [&](uint64_t pair) {
+            if (!Until) return PairAt(pair, replications);
+            return TSweepPair{block.Points[pair / block.Days], block.First + static_cast<uint32_t>(pair % block.Days)};
+        };
+        uint64_t done = 0;
 
         const auto work = [&](unsigned worker, uint64_t pair, TPairResult& result) {
-            const auto [point, r] = PairAt(pair, replications);
+            const auto [point, r] = locate(pair);
             const TPointRun& p = PointRuns[point - FirstPoint];
             if (!scratch[worker]) scratch[worker] = std::make_unique<TSimState>();
             result.Trace.clear();
@@ -446,7 +475,7 @@ public:
         };
         std::string row;
         const auto sink = [&](uint64_t pair, TPairResult& result) {
-            const auto [point, r] = PairAt(pair, replications);
+            const auto [point, r] = locate(pair);
             const std::string_view rows[] = {result.Trace, result.Days, result.Hours};
             for (size_t i = 0; i < 3; ++i)
                 if (Outputs[i].Wanted() && !Outputs[i].File.Write(rows[i])) return false;
@@ -460,8 +489,10 @@ public:
                 TotalsFailed = true;
                 return false;
             }
-            if (showProgress) progress.Show(pair - Pairs.First + 1, point);
-            if (Lines) Lines->Show(pair - Pairs.First + 1, point);
+            if (Until) Until->Add(point, r, result.Values.Daily);
+            ++done;
+            if (showProgress) progress.Show(done, point);
+            if (Lines) Lines->Show(done, point);
             return true;
         };
         // Days finished ahead of the one awaited wait here to be written in order; with a trace,
@@ -472,8 +503,20 @@ public:
         const uint64_t window = !Outputs[0].Wanted() ? std::clamp<uint64_t>(uint64_t{Threads} * 64, 64, 4096)
                                                      : std::clamp<uint64_t>(uint64_t{Threads} * 16, 32, 256);
         try {
-            const TSweepProgress done = RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink);
-            Interrupted = done.End == TSweepEnd::Cancelled;
+            if (!Until) {
+                Interrupted = RunSweepPairs<TPairResult>(Pairs, Threads, window, &StopRequested, work, sink).End ==
+                              TSweepEnd::Cancelled;
+            } else {
+                // Each block of every point that runs on, then the rule decides on the next.
+                for (block = Until->Next(); !block.Points.empty(); block = Until->Next()) {
+                    const TPairRange pairs{0, block.Points.size() * block.Days};
+                    const TSweepEnd end =
+                        RunSweepPairs<TPairResult>(pairs, Threads, window, &StopRequested, work, sink).End;
+                    Totals->ForgetFirstPoint();
+                    Interrupted = end == TSweepEnd::Cancelled;
+                    if (end != TSweepEnd::Done) break;
+                }
+            }
         } catch (...) {
             if (showProgress) progress.Clear();
             throw;  // an internal error, told by BatchMain
@@ -505,7 +548,15 @@ public:
     }
 
     TStep WriteSummary() {
-        const TSweepSummary summary = Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted);
+        TExpected<TSweepSummary> made =
+            Summarise(Run, Options.Plan, *Totals, Pairs.Count(), Interrupted, Options.Summary);
+        if (!made) {
+            Message(Err, made.Problem().Message);
+            return Abandoned(1);
+        }
+        TSweepSummary& summary = *made;
+        if (Until)
+            for (TPointSummary& p : summary.Points) p.TargetsMet = Until->Met(p.Point);
         int status = WriteSummaryTo(SummaryStream, Err, summary, Options.Format, Options.JsonVersion == 2);
         if (Interrupted) {
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
@@ -539,7 +590,7 @@ private:
             Message(Err, files.Problem().Message);
             return Stop(2);
         }
-        const TExpected<TSweepSummary> merged = MergePartials(*files, &StopRequested);
+        const TExpected<TSweepSummary> merged = MergePartials(*files, merge.Summary, &StopRequested);
         if (!merged && StopRequested) {
             Message(Err, "merge interrupted");
             return Stop(128 + StopSignal.load());
@@ -668,6 +719,7 @@ private:
     std::unique_ptr<TPartialWriter> Partial;
     std::FILE* SummaryStream = Out;
     std::optional<TSweepTotals> Totals;
+    std::optional<TUntilRule> Until;  // with --until
     bool Interrupted = false;
     bool TotalsFailed = false;  // point 1's days could not be kept; the message is out
 };

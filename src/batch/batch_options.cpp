@@ -91,7 +91,7 @@ TTaken TakeShard(TBatchOptions& o, const std::string& value) {
 
 const TOptionInfo OptionTable[] = {
     {"--seed", nullptr, "S", TOptionValue::Whole, 0, MaxUint32, TOptionScope::Run,
-     "seed of the first day, {lowest} to {highest} (default: from the clock)",
+     "seed of the first day, {lowest} to {highest}\n(default: from the clock)",
      StoreNumber<&TBatchOptions::Seed, uint32_t>},
     {"--replications", nullptr, "N", TOptionValue::Whole, 1, MaxUint32, TOptionScope::Run,
      "days per point, {lowest} to {highest}; day r (from 0) of every\n"
@@ -140,10 +140,57 @@ const TOptionInfo OptionTable[] = {
      "run without --vary, --points and --by-hour (default:\n"
      "1 for such a run, else 2)",
      StoreNumber<&TBatchOptions::JsonVersion, uint32_t>},
+    {"--confidence", nullptr, "LEVEL", TOptionValue::Level, 0, 0, TOptionScope::Both,
+     "the level of every interval, 0 < LEVEL < 1 (default 0.95)",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         TExpected<TConfidence> level = ParseConfidence(v);
+         if (!level) return TUsageError{level.Problem().Message, false};
+         o.Summary.Confidence = std::move(*level);
+         return {};
+     }},
+    {"--quantiles", nullptr, "LIST", TOptionValue::Levels, 0, 0, TOptionScope::Both,
+     "quantiles of every figure and difference at these levels,\n"
+     "0 to 1 (0.05,0.5,0.95; type 7, as numpy and R give them);\n"
+     "keeps every day's figures",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         TExpected<std::vector<TQuantileLevel>> levels = ParseQuantileLevels(v);
+         if (!levels) return TUsageError{levels.Problem().Message, false};
+         o.Summary.Quantiles = std::move(*levels);
+         return {};
+     }},
+    {"--baseline", nullptr, "K", TOptionValue::Whole, 1, MaxUint32, TOptionScope::Both,
+     "differences to point K (default 1); other than 1, keeps\n"
+     "every day's figures",
+     [](TBatchOptions& o, const std::string&, uint64_t k) -> TTaken {
+         o.Summary.Baseline = k;
+         return {};
+     }},
+    {"--compare", nullptr, "all", TOptionValue::Choice, 0, 0, TOptionScope::Both,
+     "every pair of points too: intervals that hold together\n"
+     "(Bonferroni), paired t-tests adjusted by Holm's method;\n"
+     "keeps every day's figures",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         if (v != "all") return TUsageError{"--compare needs all, not '" + v + "'", false};
+         o.Summary.CompareAll = true;
+         return {};
+     }},
+    {"--until", nullptr, "FIGURE:WIDTH", TOptionValue::Target, 0, 0, TOptionScope::Run,
+     "runs each point in blocks of --replications days until\n"
+     "the interval of FIGURE is at most WIDTH either side of its\n"
+     "mean (0.5, or 1% of the mean); diff:FIGURE:WIDTH for the\n"
+     "difference to the baseline (repeatable; needs --max-days)",
+     [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
+         TExpected<TUntilTarget> target = ParseUntil(v);
+         if (!target) return TUsageError{target.Problem().Message, false};
+         o.Until.push_back(std::move(*target));
+         return {};
+     }},
+    {"--max-days", nullptr, "N", TOptionValue::Whole, 1, MaxUint32, TOptionScope::Run,
+     "with --until: at most N days per point", StoreNumber<&TBatchOptions::MaxDays, uint32_t>},
     {"--progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run, "progress bar on standard error",
      StoreFlag<&TBatchOptions::Progress, TProgressMode::On>},
     {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
-     "no progress bar (default: a bar only when standard error is a terminal)",
+     "no progress bar (default: a bar only when standard error\nis a terminal)",
      StoreFlag<&TBatchOptions::Progress, TProgressMode::Off>},
     {"--progress-format", nullptr, "F", TOptionValue::Choice, 0, 0, TOptionScope::Run,
      "progress as a bar (default) or jsonl: a JSON object a\n"
@@ -233,6 +280,7 @@ TExpected<TOptionAt, TUsageError> OptionAt(const std::vector<std::string>& args,
 
 TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& args) {
     TMergeOptions merge;
+    TBatchOptions taken;  // what the options a merge shares with a run give
     bool optionsEnded = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -255,12 +303,11 @@ TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& 
             merge.Lists.push_back(at->Value);
             continue;
         }
-        if (name == "--json-version") {
-            merge.JsonVersion = static_cast<uint32_t>(number);
-            continue;
-        }
-        if (const TTaken taken = TakeFormat(merge.Format, at->Value); !taken) return taken.Problem();
+        if (const TTaken took = at->Option->Take(taken, at->Value, number); !took) return took.Problem();
     }
+    merge.Format = taken.Format;
+    merge.Summary = taken.Summary;
+    merge.JsonVersion = taken.JsonVersion;
     if (merge.PartialFiles.empty() && merge.Lists.empty()) return TUsageError{"merge: no partial files given"};
     return TCommandLine{std::move(merge)};
 }
@@ -354,15 +401,18 @@ std::string BatchUsage() {
         const std::string help = Limited(o.Help, o);
         for (size_t start = 0, line = 0; start <= help.size(); ++line) {
             const size_t end = std::min(help.find('\n', start), help.size());
-            options += (line == 0 ? front + std::string(front.size() < 22 ? 22 - front.size() : 1, ' ')
-                                  : std::string(22, ' ')) +
-                       help.substr(start, end - start) + "\n";
+            // A name and value too long for the column stand on a line of their own.
+            if (line == 0 && front.size() > 20) options += front + "\n";
+            options +=
+                (line == 0 && front.size() <= 20 ? front + std::string(22 - front.size(), ' ') : std::string(22, ' ')) +
+                help.substr(start, end - start) + "\n";
             start = end + 1;
         }
     }
     return "Usage: halvorne-batch [options] SCENARIO.Sim\n"
            "       halvorne-batch --plan FILE [options] [SCENARIO.Sim]\n"
-           "       halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...\n"
+           "       halvorne-batch merge [--format F] [--list FILE] [--confidence LEVEL]\n"
+           "             [--quantiles LIST] [--baseline K] [--compare all] PARTIAL|FOLDER...\n"
            "       halvorne-batch describe [--format text|json] SCENARIO.Sim\n"
            "       halvorne-batch scenario-from-json FILE.json > NEW.Sim\n"
            "Runs simulated days of a scenario without windows and summarises them; sweeps\n"
@@ -377,9 +427,9 @@ std::string BatchUsage() {
            "\n"
            "Exit status: 0 done; 1 an output could not be written; 2 a usage error, a\n"
            "scenario or partial file that cannot be used, or a value out of range (no day\n"
-           "is run); 3 an internal error (such as no memory); 128 + the signal's number (130, 143, 129) when\n"
-           "SIGINT, SIGTERM or SIGHUP stopped the run: the days finished are summarised,\n"
-           "no output file is replaced.\n";
+           "is run); 3 an internal error (such as no memory); 128 + the signal's number\n"
+           "(130, 143, 129) when SIGINT, SIGTERM or SIGHUP stopped the run: the days\n"
+           "finished are summarised, no output file is replaced.\n";
 }
 
 TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::string>& args) {
@@ -412,6 +462,26 @@ TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::st
     if (!haveScenario) return TUsageError{"no scenario file given"};
     // Seeds from the clock would differ from shard to shard, and the parts would not merge.
     if (options.Shard && !options.Seed) return TUsageError{"--shard needs --seed: every shard must run the same plan", false};
+    // A design table's points are counted once it is read.
+    if (options.PointsFile.empty() && options.Summary.Baseline > options.Plan.PointCount())
+        return TUsageError{"--baseline " + std::to_string(options.Summary.Baseline) + ": the plan has " +
+                               std::to_string(options.Plan.PointCount()) + " point" +
+                               (options.Plan.PointCount() == 1 ? "" : "s"),
+                           false};
+    if (!options.Until.empty() || options.MaxDays) {
+        if (options.Until.empty()) return TUsageError{"--max-days needs --until", false};
+        if (!options.MaxDays) return TUsageError{"--until needs --max-days: the most days a point may run", false};
+        if (options.MaxDays < options.Replications)
+            return TUsageError{"--max-days " + std::to_string(options.MaxDays) + " is less than --replications " +
+                                   std::to_string(options.Replications) + ", the first block of days",
+                               false};
+        // When to stop depends on every day of a point; a shard holds only some of them.
+        if (options.Shard)
+            return TUsageError{"--until cannot be used with --shard: a shard cannot know when the others stop", false};
+        if (!options.PartialFile.empty())
+            return TUsageError{
+                "--until cannot be used with --partial: a partial file holds a shard of a plan of known days", false};
+    }
     int toStandardOutput = 0;
     for (const std::string* f : {&options.TraceFile, &options.DaysFile, &options.HoursFile}) toStandardOutput += *f == "-";
     if (toStandardOutput > 1) return TUsageError{"only one of --trace, --days and --hourly may be \"-\""};

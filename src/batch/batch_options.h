@@ -15,6 +15,8 @@
 #include "expected.h"
 #include "plan/experiment_plan.h"
 #include "processors.h"
+#include "results/summary.h"
+#include "results/until.h"
 
 enum class TSummaryFormat { Text, Json, Csv };
 enum class TProgressMode { Auto, On, Off };
@@ -38,7 +40,11 @@ struct TBatchOptions {
     bool ByHour = false;           // the summary gives every hour too
     std::optional<TShardPart> Shard;
     TSummaryFormat Format = TSummaryFormat::Text;
+    TSummaryOptions Summary;  // the level of the intervals, and what else the summary gives
     TProgressMode Progress = TProgressMode::Auto;
+    // Each point in blocks of Replications days until every target is met, or MaxDays.
+    std::vector<TUntilTarget> Until;
+    uint32_t MaxDays = 0;
     TProgressForm ProgressForm = TProgressForm::Bar;
     uint32_t JsonVersion = 0;      // of the JSON summary (and with 2 the long CSV); 0: as the run has it
     std::string PointsFile;        // a design table giving the points, in place of --vary
@@ -50,6 +56,7 @@ struct TBatchOptions {
 // `halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...`
 struct TMergeOptions {
     TSummaryFormat Format = TSummaryFormat::Text;
+    TSummaryOptions Summary;
     uint32_t JsonVersion = 0;
     std::vector<std::string> PartialFiles;  // partial files and folders of them, as given
     std::vector<std::string> Lists;         // files that name partial files, one a line
@@ -87,15 +94,18 @@ enum class TOptionValue {
     Override,  // NAME=VALUE or NAME=LIST
     Shard,     // K/N
     Format,    // text, json or csv
+    Level,     // a confidence level, 0 < LEVEL < 1
+    Levels,    // quantile levels, 0 <= LEVEL <= 1, separated by commas
+    Choice,    // one word the option names
+    Target,    // FIGURE:WIDTH
     Input,     // a file name, not "-", of a file the run reads: a plan records its SHA-256
-    Choice,    // one word of a few, which the option's taker checks
 };
 
 // Where an option may stand: in a run, after merge, or in both.
 enum class TOptionScope { Run, Merge, Both };
 
-// A few rows of constants: their padding costs nothing, and the order of the fields is the rows'.
-struct TOptionInfo {  // NOLINT(clang-analyzer-optin.performance.Padding)
+// The fields stand in the order a row of the table reads; the padding is a few bytes a row.
+struct TOptionInfo {          // NOLINT(clang-analyzer-optin.performance.Padding)
     const char* Name;         // "--seed"
     const char* Alias;        // another spelling ("-h"), or nullptr
     const char* Placeholder;  // the value in the usage text ("S"), or nullptr for a flag

@@ -110,21 +110,31 @@ TEST(BatchExperiment, BadOverridesAndShardsAreRefusedBeforeAnyDay) {
     };
     const std::string p = "halvorne-batch: ";
     const TCase cases[] = {
-        {{"--set", "RoadLength=499"}, p + "--set RoadLength=499: RoadLength is 499, outside the allowed range 500 to 5000\n"},
+        {{"--set", "RoadLength=499"},
+         p + "--set RoadLength=499: RoadLength is 499, outside the allowed range 500 to 5000\n"},
         {{"--vary", "CrossingTime=2,3,11"},
          p + "--vary CrossingTime=2: CrossingTime is 2, outside the allowed range 3 to 10\n" + p +
              "--vary CrossingTime=11: CrossingTime is 11, outside the allowed range 3 to 10\n"},
-        {{"--vary", "CarsScale=3,4"}, p + "--vary CarsScale=4: Cars9 is 1200, outside the allowed range 0 to 1000\n" + p +
-                                          "--vary CarsScale=4: Cars18 is 1120, outside the allowed range 0 to 1000\n"},
-        {{"--set", "Speed=3"}, p + "--set Speed=3: unknown name 'Speed' (RoadLength, BusPercent, LorryPercent, "
-                                   "CrossingTime, MoveForward, MoveVariation, Cars1..Cars24, People1..People24, Cars, "
-                                   "People, CarsScale, PeopleScale)\n"},
+        {{"--vary", "CarsScale=3,4"},
+         p + "--vary CarsScale=4: Cars9 is 1200, outside the allowed range 0 to 1000\n" + p +
+             "--vary CarsScale=4: Cars18 is 1120, outside the allowed range 0 to 1000\n"},
+        {{"--set", "Speed=3"},
+         p + "--set Speed=3: unknown name 'Speed' (RoadLength, BusPercent, LorryPercent, "
+             "CrossingTime, MoveForward, MoveVariation, Cars1..Cars24, People1..People24, Cars, "
+             "People, CarsScale, PeopleScale)\n"},
         {{"--set", "Cars9=1.5"}, p + "--set Cars9=1.5: Cars9 needs a whole number, not '1.5'\n"},
         {{"--set", "RoadLength=900", "--vary", "roadlength=1000,2000"},
          p + "--vary RoadLength: the name is already given to --set\n"},
         {{"--shard", "0/3"}, p + "--shard 0/3: needs K/N with 1 <= K <= N <= 100000\n"},
         {{"--shard", "4/3"}, p + "--shard 4/3: needs K/N with 1 <= K <= N <= 100000\n"},
         {{"--shard", "1/100001"}, p + "--shard 1/100001: needs K/N with 1 <= K <= N <= 100000\n"},
+        // More days kept for the summary than the bound: refused before the first.
+        {{"--quantiles", "0.5", "--replications", "4294967295", "--vary", "CrossingTime=3,4"},
+         p + "--quantiles, --baseline and --compare keep every day's figures: 2 points of 4294967295 days would keep "
+             "more than 268435456 figures (2 GiB); run fewer days\n"},
+        {{"--compare", "all", "--until", "total_vehicles:1", "--max-days", "1100000", "--by-hour"},
+         p + "--quantiles, --baseline and --compare keep every day's figures: 1 point of 1100000 days with their "
+             "hours would keep more than 268435456 figures (2 GiB); run fewer days\n"},
     };
     for (const TCase& c : cases) {
         const TRunResult r = RunBatchMain(With(c.Args, {"--seed", "1", "--trace", trace.string(), ExampleFile()}));
@@ -389,9 +399,10 @@ TEST(BatchExperiment, ASignalStopsWhatWaits) {
 
 TEST(BatchExperiment, HelpTellsEveryExitStatusAndProgressTellsTheRate) {
     const TRunResult help = RunBatchMain({"--help"});
-    for (const char* part : {"--set NAME=VALUE", "--vary NAME=LIST", "--by-hour", "--days FILE", "--hourly FILE",
-                             "--shard K/N", "--partial FILE", "merge [--format F] [--list FILE] PARTIAL|FOLDER...", "--name=value",
-                             "-- ends the options", "3 an internal error", "128 + the signal's number (130, 143, 129)"})
+    for (const char* part :
+         {"--set NAME=VALUE", "--vary NAME=LIST", "--by-hour", "--days FILE", "--hourly FILE", "--shard K/N",
+          "--partial FILE", "merge [--format F] [--list FILE] [--confidence LEVEL]", "PARTIAL|FOLDER...",
+          "--name=value", "-- ends the options", "3 an internal error", "128 + the signal's number\n(130, 143, 129)"})
         EXPECT_NE(help.Out.find(part), std::string::npos) << part;
     const TRunResult shown = RunBatchMain({"--progress", "--seed", "2", "--replications", "3", "--vary",
                                            "CrossingTime=3,4", ExampleFile()});

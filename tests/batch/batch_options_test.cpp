@@ -41,6 +41,24 @@ TEST(BatchOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(Parsed({"--seed=0", "--progress", "--format=csv", "s.Sim"}).Seed, 0u);
     EXPECT_EQ(Parsed({"--progress", "s.Sim"}).Progress, TProgressMode::On);
     EXPECT_EQ(Parsed({"--", "--odd.Sim"}).ScenarioFile, "--odd.Sim");
+
+    const TBatchOptions summary = Parsed({"--confidence=0.995", "--quantiles", "0.1,0.9", "--baseline=2", "--compare",
+                                          "all", "--vary", "CrossingTime=3,4", "--until", "diff:longest_queue:5%",
+                                          "--until=pooled_time_on_road:0.5", "--max-days", "100", "s.Sim"});
+    EXPECT_EQ(summary.Summary.Confidence.Percent, "99.5");
+    ASSERT_EQ(summary.Summary.Quantiles.size(), 2u);
+    EXPECT_EQ(summary.Summary.Quantiles[1].Text, "0.9");
+    EXPECT_EQ(summary.Summary.Baseline, 2u);
+    EXPECT_TRUE(summary.Summary.CompareAll);
+    ASSERT_EQ(summary.Until.size(), 2u);
+    EXPECT_TRUE(summary.Until[0].Difference);
+    EXPECT_EQ(summary.Until[1].Text, "pooled_time_on_road:0.5");
+    EXPECT_EQ(summary.MaxDays, 100u);
+    const auto merge = ParseBatchOptions({"merge", "--quantiles", "0.5", "--baseline", "4", "--compare=all", "p"});
+    ASSERT_TRUE(merge);
+    const TSummaryOptions& merged = std::get<TMergeOptions>(*merge).Summary;
+    EXPECT_EQ(merged.Baseline, 4u);  // checked against the partial files' plan
+    EXPECT_TRUE(merged.CompareAll && merged.KeepsDays());
 }
 
 TEST(BatchOptions, HelpAndVersionWinOverEverythingElse) {
@@ -77,6 +95,25 @@ TEST(BatchOptions, UsageErrorsNameTheProblem) {
         {{"--trace", "", "a.Sim"}, "--trace needs a file name or \"-\""},
         {{"merge", "--list="}, "--list needs a file name or \"-\""},
         {{"--list", "l.txt", "a.Sim"}, "unknown option: --list"},
+        // The summary's options, and running until precise.
+        {{"--confidence", "95", "a.Sim"},
+         "--confidence needs a level between 0 and 1 such as 0.99, with at most 9 decimals, not '95'"},
+        {{"--quantiles=0.5,2", "a.Sim"}, "--quantiles 0.5,2: a level is a decimal from 0 to 1 such as 0.05, not '2'"},
+        {{"--compare", "some", "a.Sim"}, "--compare needs all, not 'some'"},
+        {{"--baseline", "0", "a.Sim"}, "--baseline needs a whole number from 1 to 4294967295, not '0'"},
+        {{"--baseline", "3", "--vary", "CrossingTime=3,4", "a.Sim"}, "--baseline 3: the plan has 2 points"},
+        {{"--baseline", "2", "a.Sim"}, "--baseline 2: the plan has 1 point"},
+        {{"--until", "mean_time_on_road:1%", "a.Sim"}, "--until needs --max-days: the most days a point may run"},
+        {{"--max-days", "9", "a.Sim"}, "--max-days needs --until"},
+        {{"--until", "longest_queue:0", "--max-days", "9", "a.Sim"},
+         "--until longest_queue:0: WIDTH needs a number above 0, or a percentage such as 1%"},
+        {{"--until", "vehicles_left:1", "--max-days", "9", "--replications", "10", "a.Sim"},
+         "--max-days 9 is less than --replications 10, the first block of days"},
+        {{"--until", "vehicles_left:1", "--max-days", "9", "--seed", "1", "--shard", "1/2", "a.Sim"},
+         "--until cannot be used with --shard: a shard cannot know when the others stop"},
+        {{"--until", "vehicles_left:1", "--max-days", "9", "--partial", "p.json", "a.Sim"},
+         "--until cannot be used with --partial: a partial file holds a shard of a plan of known days"},
+        {{"merge", "--until", "vehicles_left:1", "p.json"}, "merge: unknown option: --until"},
     };
     for (const Case& c : cases) {
         const auto p = ParseBatchOptions(c.args);

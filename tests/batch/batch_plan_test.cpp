@@ -79,6 +79,11 @@ TEST_F(PlanFiles, APlanRunGivesTheBytesOfTheCommandItWasSavedFrom) {
         {"--seed", "7", "--replications", "5", "--points", "points.csv", "--shard", "3/3", "--partial", "part.json",
          "example.Sim"},
         {"--seed", "1", "--replications", "2", "--json-version", "2", "--threads", "2", "example.Sim"},
+        // The summary's own options are recorded as any other.
+        {"--seed", "2", "--replications", "6", "--points", "points.csv", "--confidence", "0.9", "--quantiles",
+         "0.1,0.9", "--baseline", "2", "--compare", "all", "example.Sim"},
+        {"--seed", "2", "--replications", "3", "--vary", "CrossingTime=3,6", "--until", "mean_time_on_road:0.5",
+         "--max-days", "12", "example.Sim"},
     };
     for (const std::vector<std::string>& run : runs)
         for (const char* format : {"text", "json", "csv"}) {

@@ -125,6 +125,7 @@ TEST(BatchPoints, AMalformedTableIsRefusedBeforeAnyDay) {
         {"RoadLength\n499\n", {}, table + ":2: RoadLength is 499, outside the allowed range 500 to 5000"},
         {"Speed\n1\n", {}, table + ":1: column 1 of the header: unknown name 'Speed' ("},
         {"RoadLength\n600\n", {"--set", "RoadLength=700"}, table + ":1: RoadLength is given to --set too"},
+        {"RoadLength\n600\n700\n", {"--baseline", "3"}, "--baseline 3: the plan has 2 points"},
         {"RoadLength\n600\n", {"--vary", "CrossingTime=3,4"},
          "--points and --vary do not go together: the design table gives every point"},
     };

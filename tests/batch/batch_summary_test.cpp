@@ -83,5 +83,8 @@ TEST(BatchSummary, DaysWithoutLeaversAreLeftOutOfTheMeanTimeOnly) {
     const std::string csv = SummaryCsv(s);
     EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "scenario,seed,days,figure,n,mean,sd,ci95_low,ci95_high\n");
     EXPECT_NE(csv.find("\n\"with,comma.Sim\",4294967295,2,mean_time_on_road,1,12.5,,,\n"), std::string::npos) << csv;
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(DailyFigureCount) + 1);
+    // The figures, then the pooled time on the road: every leaver on one day, so no spread to tell.
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(DailyFigureCount) + 2);
+    EXPECT_NE(csv.find("\n\"with,comma.Sim\",4294967295,2,pooled_time_on_road,2,12.5,,12.5,12.5\n"), std::string::npos)
+        << csv;
 }

@@ -17,7 +17,9 @@ slurm_start "$work/slurm"
 
 cp "$source_folder/examples/example.Sim" "$work/example.Sim"
 cd "$work"
-args=(--seed 17 --replications 5 --vary CrossingTime=3,6 --set RoadLength=1200 --by-hour example.Sim)
+# With the summary's options, which the merge job must be given too.
+args=(--seed 17 --replications 5 --vary CrossingTime=3,6,9 --set RoadLength=1200 --by-hour --confidence 0.99
+      --quantiles=0.1,0.9 --baseline 2 --compare all example.Sim)
 "$batch" "${args[@]}" --format json --no-progress >whole.json
 
 merge_job=$("$source_folder/cluster/slurm/submit.sh" -n 4 -o "$work/out" -f json -b "$batch" -- "${args[@]}")

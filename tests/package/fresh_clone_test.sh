@@ -42,6 +42,12 @@ if [[ ${1:-} == --install ]]; then
     # The manual page's first example, on the example it names.
     halvorne-batch --seed 42 --replications 100 --trace /dev/null /usr/local/share/halvorne/examples/example.Sim \
         > /dev/null || fail "the manual page's example fails on the installed example"
+    # Debian's interpreter finds the installed module as it stands, outside the sources.
+    if grep -qx 'HALVORNE_PYTHON:BOOL=ON' build-release/CMakeCache.txt; then
+        module=$(cd / && /usr/bin/python3 -c 'import halvorne; print(halvorne.__file__)') || module=
+        [[ $module == /usr/local/lib/python3*/dist-packages/halvorne.* ]] ||
+            fail "/usr/bin/python3 does not import the installed module: ${module:-no module}"
+    fi
     exit "$failed"
 fi
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian package of a Release build with cpack, checks its control fields and its
-# files, runs lintian on it, unpacks it in a temporary root and runs the installed programs; then
-# installs the build under another prefix and checks that its texts name that prefix's files.
+# Builds the Debian packages of a Release build with cpack, checks their control fields and
+# files, runs lintian on them, unpacks them in a temporary root and runs the installed programs and
+# the Python module there; then installs the build under another prefix and checks that its texts
+# name that prefix's files.
+#   package_test.sh BUILD SOURCE VERSION [PYTHON]   (PYTHON: the interpreter the module is built for)
 set -euo pipefail
-build=$1 source=$2 version=$3
+build=$1 source=$2 version=$3 python=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,11 +21,18 @@ if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" > "$work/cp
     echo "FAIL: cpack could not build the package"
     exit 1
 fi
+# halvorne, and python3-halvorne with the module.
+names=(halvorne)
+[[ -z $python ]] || names+=(python3-halvorne)
 debs=("$work"/out/*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || { echo "FAIL: expected one .deb, got: ${debs[*]}"; exit 1; }
-deb=${debs[0]}
-echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
-dpkg-deb --field "$deb" Package Version Architecture Installed-Size Depends Suggests
+expected_debs=$(printf "$work/out/%s_${version}_amd64.deb\n" "${names[@]}" | LC_ALL=C sort)
+[[ $(printf '%s\n' "${debs[@]}" | LC_ALL=C sort) == "$expected_debs" ]] ||
+    { echo "FAIL: expected $(echo $expected_debs), got: ${debs[*]}"; exit 1; }
+deb=$work/out/halvorne_${version}_amd64.deb
+for d in "${debs[@]}"; do
+    echo "package: $(basename "$d"), $(stat -c %s "$d") bytes"
+    dpkg-deb --field "$d" Package Version Architecture Installed-Size Depends Recommends Suggests
+done
 
 [[ $(dpkg-deb --field "$deb" Version) == "$version" ]] || fail "the package's version is not $version"
 depends=$(dpkg-deb --field "$deb" Depends)
@@ -106,15 +115,58 @@ installed_out=$(cd "$root/usr/share/halvorne/examples" && "$batch" "${args[@]}")
 built_out=$(cd "$source/examples" && "$build/src/batch/halvorne-batch" "${args[@]}")
 [[ -n $installed_out && $installed_out == "$built_out" ]] || fail "the installed halvorne-batch gives other figures"
 
+# The module, imported from the unpacked package by the interpreter it is built for, is this
+# version and gives the installed halvorne-batch's days.
+if [[ -n $python ]]; then
+    pydeb=$work/out/python3-halvorne_${version}_amd64.deb
+    pydepends=$(dpkg-deb --field "$pydeb" Depends)
+    for dep in python3 python3-numpy libc6 libstdc++6; do
+        [[ ", $pydepends," == *", $dep "* || ", $pydepends," == *", $dep,"* ]] || fail "python3-halvorne's Depends lacks $dep"
+    done
+    [[ $(dpkg-deb --field "$pydeb" Section) == python ]] || fail "python3-halvorne is not in the section python"
+    pyroot=$work/pyroot
+    dpkg-deb -x "$pydeb" "$pyroot"
+    module=$(cd "$pyroot" && find . -type f -name 'halvorne.*.so')
+    pyfiles=$(cd "$pyroot" && find . -type f -o -type l | LC_ALL=C sort)
+    expected_py="./usr/lib/python3/dist-packages/$(basename "$module")
+./usr/share/doc/python3-halvorne/changelog.gz
+./usr/share/doc/python3-halvorne/copyright"
+    [[ $pyfiles == "$expected_py" && $module == ./usr/lib/python3/dist-packages/halvorne.cpython-* ]] ||
+        fail "python3-halvorne's files differ from the list:
+$(diff <(echo "$expected_py") <(echo "$pyfiles") || true)"
+    (cd "$root/usr/share/halvorne/examples" && "$batch" --seed 7 --replications 3 --days "$work/days.csv" example.Sim > /dev/null)
+    # Run outside the sources, so that nothing else named halvorne can be found.
+    if ! (cd "$work" && PYTHONPATH=$pyroot/usr/lib/python3/dist-packages "$python" - "$pyroot" "$version" \
+            "$root/usr/share/halvorne/examples/example.Sim" "$work/days.csv" <<'EOF'
+import csv, math, sys
+import halvorne
+root, version, example, days = sys.argv[1:]
+assert halvorne.__file__.startswith(root), halvorne.__file__
+assert halvorne.__version__ == version, halvorne.__version__
+table = halvorne.run_days(halvorne.Scenario.load(example), 3, 7, threads=2)
+rows = list(csv.DictReader(open(days)))
+for i, row in enumerate(rows):
+    for name, text in row.items():
+        value = table[name][i]
+        assert (math.isnan(value) if text == "" else float(text) == value), (i, name, text, value)
+print(f"the packaged module: halvorne {halvorne.__version__}, {len(rows)} days as halvorne-batch's")
+EOF
+    ); then
+        fail "the packaged Python module cannot be imported or gives other days"
+    fi
+fi
+
 # lintian: nothing of error severity and, down to its information level, no hardening tag
 # (PIE, -z relro, -z now, _FORTIFY_SOURCE, the stack protector); the rest is shown.
-lintian --fail-on error --display-info --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || {
+for d in "${debs[@]}"; do
+    lintian --fail-on error --display-info --tag-display-limit 0 "$d" > "$work/lintian.log" 2>&1 || {
+        cat "$work/lintian.log"
+        fail "lintian reports errors in $(basename "$d")"
+    }
+    echo "lintian, $(basename "$d"): $(grep -c '^[EWIP]:' "$work/lintian.log" || true) tags"
     cat "$work/lintian.log"
-    fail "lintian reports errors"
-}
-echo "lintian: $(grep -c '^[EWIP]:' "$work/lintian.log" || true) tags"
-cat "$work/lintian.log"
-! grep -E '^[EWIP]: [^ ]+ hardening-' "$work/lintian.log" || fail "lintian finds hardening missing"
+    ! grep -E '^[EWIP]: [^ ]+ hardening-' "$work/lintian.log" || fail "lintian finds hardening missing in $(basename "$d")"
+done
 
 # cmake --install under another prefix: the same files, and the texts name that prefix's.
 prefix=/opt/halvorne-test
@@ -124,6 +176,14 @@ DESTDIR=$work/dest cmake --install "$build" --prefix "$prefix" > "$work/install.
 }
 installed=$(cd "$work/dest$prefix" && find . -type f -o -type l | LC_ALL=C sort)
 packaged=$(sed 's|^\./usr/|./|' <<< "$expected")
+if [[ -n $python ]]; then
+    # Outside /usr and /usr/local the module goes where the interpreter's prefix scheme puts one.
+    site=./$("$python" -c 'import sysconfig; print(sysconfig.get_path("platlib", "posix_prefix", {"platbase": "."}))')
+    packaged=$( (echo "$packaged"; sed -e "s|^\./usr/lib/python3/dist-packages/|$site/|" -e 's|^\./usr/|./|' <<< "$expected_py") |
+        LC_ALL=C sort)
+    (cd "$work" && PYTHONPATH=$work/dest$prefix/${site#./} "$python" -c "import halvorne; assert halvorne.__file__.startswith('$work/dest$prefix/')") ||
+        fail "the module installed under $prefix cannot be imported from there"
+fi
 [[ $installed == "$packaged" ]] || fail "cmake --install gives other files than the package:
 $(diff <(echo "$packaged") <(echo "$installed") || true)"
 echo "paths the texts installed under $prefix name:"

@@ -88,6 +88,14 @@ expect 'days ' scenario-from-json d
 expect '1 2 ' --json-version ''
 expect 'bar jsonl ' --progress-format ''
 expect '--json-version ' merge --j
+expect 'all ' --compare ''
+expect 'diff:mean_time_on_road: diff:mean_vehicles_on_road: ' --until diff:mea
+expect 'pooled_time_on_road: ' --until poo
+expect '--quantiles ' merge --qu
+# The figures the completion offers to --until are the ones the program takes.
+known=$( ("$batch" --until nothing:1 --max-days 1 example.Sim 2>&1 || true) | sed -n 's/.*the figures are //p' | tr -d ',')
+[[ -n $known && $(tr ' ' '\n' <<< "$known" | sort) == $(tr ' ' '\n' <<< "$_halvorne_batch_figures" | sort) ]] ||
+    fail "the completion's figures for --until ($_halvorne_batch_figures) are not the program's ($known)"
 
 if ((failed)); then exit 1; fi
 echo "halvorne-batch documentation: ${#options[@]} options and exit statuses $(echo $statuses) documented"

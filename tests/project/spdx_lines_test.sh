@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Every source file carries its licence line: C++ and CMake files on their first line, shell
+# Every source file carries its licence line: C++, CMake and Python files on their first line,
 # scripts right after the "#!" line (or first when they have none).
 set -euo pipefail
 root=$1
@@ -24,7 +24,7 @@ for f in "${files[@]}"; do
     case $f in
         *.cpp | *.cc | *.h | *.hpp) want=$line_cpp got=$first ;;
         CMakeLists.txt | */CMakeLists.txt | *.cmake) want=$line_hash got=$first ;;
-        *.sh | *.bash) want=$line_hash got=$first ;;
+        *.sh | *.bash | *.py) want=$line_hash got=$first ;;
         *)
             # Scripts without a suffix (.ci/run) are known by their "#!" line.
             [[ $first =~ ^#!.*(bash|sh)$ ]] || continue

@@ -99,7 +99,7 @@ std::string ReferenceCsv(const std::string& name, const std::string& values, uin
         }
     const TRunDescription run = DescribeRun(request.ProgramVersion, request.Plan, request.Base, request.FirstSeed,
                                             request.Replications, withHours);
-    return SummaryCsv(Summarise(run, request.Plan, totals, points * days, false));
+    return SummaryCsv(*Summarise(run, request.Plan, totals, points * days, false));
 }
 
 QByteArray FileBytes(const QString& path) {

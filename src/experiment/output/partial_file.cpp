@@ -340,7 +340,7 @@ public:
     }
     TExpected<uint64_t> Unsigned(const THeadValue& object, const std::string& key, uint64_t lowest,
                                  uint64_t highest) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         const std::optional<int64_t> whole = Whole(**v, false);
         if (!whole || static_cast<uint64_t>(*whole) < lowest || static_cast<uint64_t>(*whole) > highest)
@@ -353,12 +353,12 @@ public:
         return static_cast<int32_t>(*whole);
     }
     TExpected<std::string> String(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         return Text(**v, key);
     }
     TExpected<std::vector<std::string>> Strings(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         if ((*v)->Kind != THeadValue::TKind::Array) return Fail(key, "needs a list of texts");
         std::vector<std::string> out;
@@ -370,7 +370,7 @@ public:
         return out;
     }
     TExpected<bool> Boolean(const THeadValue& object, const std::string& key) const {
-        const TExpected<const THeadValue*> v = Member(object, key);
+        TExpected<const THeadValue*> v = Member(object, key);
         if (!v) return v.Problem();
         if ((*v)->Kind != THeadValue::TKind::Bool) return Fail(key, "needs true or false");
         return (*v)->Flag;
@@ -823,7 +823,7 @@ TExpected<TPartFile> ReadShardOf(const std::string& name) {
 // One part whole: its head checked on its own and against the plan of the first part read,
 // then its rows into the totals.
 TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& reference, const std::string& referenceName,
-                          std::optional<TSweepTotals>& totals) {
+                          const TSummaryOptions& options, std::optional<TSweepTotals>& totals) {
     const TExpected<std::string> bytes = ReadPartBytes(f.Name, MaxPartialBytes + 1);
     if (!bytes) return bytes.Problem();
     const TExpected<std::optional<THead>> head = ParseHead(f.Name, *bytes, true);
@@ -832,9 +832,16 @@ TExpected<TPart> ReadPart(const TPartFile& f, const std::optional<TPart>& refere
     const TPartReader r(f.Name);
     TExpected<TPart> part = ReadPartHead(r, (*head)->Root);
     if (!part) return part.Problem();
-    if (!reference)
-        totals.emplace(part->Experiment.PointCount(), part->Plan.Run.ByHour);
-    else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
+    if (!reference) {
+        const uint64_t points = part->Experiment.PointCount();
+        const TRunDescription& run = part->Plan.Run;
+        if (options.Baseline > points)
+            return TProblem{"merge: --baseline " + std::to_string(options.Baseline) + ": the plan has " +
+                            std::to_string(points) + " point" + (points == 1 ? "" : "s")};
+        if (const TExpected<void> fits = CheckKeptDays(options, points, run.Replications, run.ByHour); !fits)
+            return TProblem{"merge: " + fits.Problem().Message};
+        totals.emplace(points, run.ByHour, TValueStore::DefaultBudget, options.KeepsDays());
+    } else if (const TExpected<void> same = SamePlan(reference->Plan, referenceName, part->Plan, f.Name); !same)
         return same.Problem();
     if (const TExpected<void> rows = ReadRows(r, *bytes, (*head)->AfterDaysKey, *part, *totals); !rows)
         return rows.Problem();
@@ -899,7 +906,8 @@ void TPartialWriter::AppendRow(std::string& out, uint64_t point, uint32_t replic
 
 std::string TPartialWriter::Tail() const { return (Rows ? "\n],\n" : "],\n") + std::string("\"check\": \"") + Check->Hex() + "\"\n}\n"; }
 
-TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const std::atomic<bool>* stop) {
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const TSummaryOptions& options,
+                                       const std::atomic<bool>* stop) {
     struct TStopGuard {
         explicit TStopGuard(const std::atomic<bool>* flag) { MergeStop = flag; }
         ~TStopGuard() { MergeStop = nullptr; }
@@ -933,7 +941,7 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, co
     std::string referenceName;
     std::optional<TSweepTotals> totals;
     for (const auto& [k, f] : byShard) {
-        TExpected<TPart> part = ReadPart(*f, reference, referenceName, totals);
+        TExpected<TPart> part = ReadPart(*f, reference, referenceName, options, totals);
         if (Stopped()) return Interrupted;
         if (!part) return part.Problem();
         if (!reference) {
@@ -942,5 +950,8 @@ TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, co
         }
     }
     const TRunDescription& run = reference->Plan.Run;
-    return Summarise(run, reference->Experiment, *totals, reference->Experiment.PointCount() * run.Replications, false);
+    TExpected<TSweepSummary> summary = Summarise(run, reference->Experiment, *totals,
+                                                 reference->Experiment.PointCount() * run.Replications, false, options);
+    if (!summary) return TProblem{"merge: " + summary.Problem().Message};
+    return summary;
 }

@@ -59,5 +59,7 @@ private:
 // they belong to one plan and cover every (point, day) exactly once, and summarises them as the
 // unsharded run would. On failure: a one-line message
 // naming the file and the key, the plan field that differs, or the first missing or repeated part.
-// When `*stop` becomes true (a signal), the merge gives up with "merge: interrupted".
-TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const std::atomic<bool>* stop = nullptr);
+// When `*stop` becomes true (a signal), the merge gives up with "merge: interrupted". The summary
+// gives what `options` ask for.
+TExpected<TSweepSummary> MergePartials(const std::vector<std::string>& files, const TSummaryOptions& options = {},
+                                       const std::atomic<bool>* stop = nullptr);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output/summary_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -50,20 +51,52 @@ std::string ScenarioLine(const TRunDescription& run) {
            (run.ScenarioChanged ? " (changed since its plan was saved)" : "") + "\n";
 }
 
+constexpr const char* PooledLabel = "Time on the road, pooled";
+constexpr const char* PooledKey = "pooled_time_on_road";
+
+bool IsBaseline(const TSweepSummary& s, const TPointSummary& p) { return p.Point == s.Options.Baseline; }
+
 // ---- version 1: a plain run -------------------------------------------------------------------
+
+// With --until: the targets, and which points reached the most days before meeting them.
+std::string UntilLines(const TSweepSummary& summary) {
+    const TRunDescription& run = summary.Run;
+    if (run.Until.empty()) return "";
+    std::string out = "Until:     ";
+    for (size_t i = 0; i < run.Until.size(); ++i) out += (i ? " " : "") + run.Until[i];
+    out += "\n";
+    if (summary.Interrupted) return out;
+    std::string short_;
+    for (const TPointSummary& p : summary.Points)
+        if (!p.TargetsMet) short_ += (short_.empty() ? "" : ", ") + std::to_string(p.Point);
+    if (short_.empty())
+        out += "           every target met\n";
+    else if (summary.Points.size() == 1)
+        out += "           --max-days " + std::to_string(run.MaxDays) + " reached before every target was met\n";
+    else
+        out += "           --max-days " + std::to_string(run.MaxDays) + " reached before every target was met: point" +
+               (short_.find(',') == std::string::npos ? " " : "s ") + short_ + "\n";
+    return out;
+}
 
 std::string PlainText(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
     const uint64_t days = p.Days;
+    const std::string& percent = summary.Options.Confidence.Percent;
     std::string out;
     out += ScenarioLine(summary.Run);
     out += SeedLine(summary.Run.FirstSeed);
+    // A shard's summary tells the days it holds, which need not start at day 0.
     if (days > 1)
-        out += " (days use seeds " + std::to_string(summary.Run.FirstSeed) + " to " +
-               std::to_string(ReplicationSeed(summary.Run.FirstSeed, static_cast<uint32_t>(days - 1))) +
+        out += " (days use seeds " + std::to_string(ReplicationSeed(summary.Run.FirstSeed, p.FirstDay)) + " to " +
+               std::to_string(ReplicationSeed(summary.Run.FirstSeed, static_cast<uint32_t>(p.FirstDay + days - 1))) +
                ", modulo 2^32)";
     out += "\n";
-    out += "Days:      " + std::to_string(days) + "\n\n";
+    out += "Days:      " + std::to_string(days);
+    if (days > 0 && days < summary.Run.Replications && !summary.Interrupted && summary.Run.Until.empty())
+        out += " (days " + std::to_string(p.FirstDay) + " to " + std::to_string(p.FirstDay + days - 1) + " of " +
+               std::to_string(summary.Run.Replications) + ")";
+    out += "\n" + UntilLines(summary) + "\n";
 
     constexpr size_t labelWidth = 38;
     constexpr size_t numberWidth = 13;
@@ -76,7 +109,8 @@ std::string PlainText(const TSweepSummary& summary) {
         }
     } else {
         out += PadRight("", labelWidth) + PadLeft("Mean", numberWidth) + PadLeft("SD", numberWidth) +
-               PadLeft("95% CI low", numberWidth) + PadLeft("95% CI high", numberWidth) + PadLeft("Days", 8) + "\n";
+               PadLeft(percent + "% CI low", numberWidth) + PadLeft(percent + "% CI high", numberWidth) +
+               PadLeft("Days", 8) + "\n";
         for (size_t i = 0; i < DailyFigureCount; ++i) {
             const TFigureSummary& f = p.Daily[i];
             out += PadRight(DailyFigures[i].Label, labelWidth) + PadLeft(Fixed(f.Mean, 2), numberWidth) +
@@ -84,23 +118,87 @@ std::string PlainText(const TSweepSummary& summary) {
                    PadLeft(Fixed(f.High, 2), numberWidth) + PadLeft(std::to_string(f.N), 8) + "\n";
         }
     }
+    // The pooled time on the road, with its interval, after today's lines.
+    const TRatioSummary& pooled = p.Pooled;
+    if (days == 1)
+        out += PadRight(PooledLabel, labelWidth) + PadLeft(Fixed(pooled.Estimate, 2), numberWidth) + "\n";
+    else
+        out += PadRight(PooledLabel, labelWidth) + PadLeft(Fixed(pooled.Estimate, 2), numberWidth) +
+               PadLeft("-", numberWidth) + PadLeft(Fixed(pooled.Low, 2), numberWidth) +
+               PadLeft(Fixed(pooled.High, 2), numberWidth) + PadLeft(std::to_string(pooled.Days), 8) + "\n";
+    if (!summary.Options.Quantiles.empty() && !p.DailyQuantiles.empty()) {
+        out += "\nQuantiles across days (type 7, as numpy and R give them):\n\n" + PadRight("", labelWidth);
+        for (const TQuantileLevel& l : summary.Options.Quantiles) out += PadLeft(l.Text, numberWidth);
+        out += "\n";
+        for (size_t i = 0; i < DailyFigureCount; ++i) {
+            out += PadRight(DailyFigures[i].Label, labelWidth);
+            for (const double q : p.DailyQuantiles[i]) out += PadLeft(Fixed(q, 2), numberWidth);
+            out += "\n";
+        }
+    }
     if (summary.Interrupted) out += InterruptedLine(summary) + "\n";
     return out;
 }
 
-std::string FigureJson(const TFigureSummary& f) {
-    return "{\"n\": " + std::to_string(f.N) + ", \"mean\": " + ExactNumber(f.Mean, "null") +
-           ", \"sd\": " + ExactNumber(f.Sd, "null") + ", \"ci95_low\": " + ExactNumber(f.Low, "null") +
-           ", \"ci95_high\": " + ExactNumber(f.High, "null") + "}";
+// The keys and columns of an interval at the summary's level: "ci95_low".
+std::string IntervalKey(const TSweepSummary& s, const char* side) {
+    return "ci" + s.Options.Confidence.Percent + "_" + side;
 }
 
-template <class TInfo, size_t N>
-std::string FiguresJson(const std::array<TFigureSummary, N>& figures, const std::array<TInfo, N>& info,
-                        const std::string& indent) {
+// What a figure's object has beyond today's keys, each after them: its quantiles, the common
+// random numbers' variance ratio of a difference, the p-values of a comparison.
+struct TFigureExtra {
+    const TQuantiles* Quantiles = nullptr;
+    const double* Crn = nullptr;
+    const double* P = nullptr;
+    const double* PHolm = nullptr;
+};
+
+std::string FigureJson(const TSweepSummary& s, const TFigureSummary& f, const TFigureExtra& extra = {}) {
+    std::string out = "{\"n\": " + std::to_string(f.N) + ", \"mean\": " + ExactNumber(f.Mean, "null") +
+                      ", \"sd\": " + ExactNumber(f.Sd, "null") + ", \"" + IntervalKey(s, "low") +
+                      "\": " + ExactNumber(f.Low, "null") + ", \"" + IntervalKey(s, "high") +
+                      "\": " + ExactNumber(f.High, "null");
+    if (extra.Quantiles) {
+        out += ", \"quantiles\": {";
+        for (size_t k = 0; k < s.Options.Quantiles.size(); ++k)
+            out += std::string(k ? ", " : "") + JsonString(s.Options.Quantiles[k].Text) + ": " +
+                   ExactNumber(k < extra.Quantiles->size() ? (*extra.Quantiles)[k] : NAN, "null");
+        out += "}";
+    }
+    if (extra.Crn) out += ", \"crn_factor\": " + ExactNumber(*extra.Crn, "null");
+    if (extra.P)
+        out += ", \"p\": " + ExactNumber(*extra.P, "null") + ", \"p_holm\": " + ExactNumber(*extra.PHolm, "null");
+    return out + "}";
+}
+
+// The figures of a list, each with `extra(i)`.
+template <class TInfo, size_t N, class TExtra>
+std::string FiguresJson(const TSweepSummary& s, const std::array<TFigureSummary, N>& figures,
+                        const std::array<TInfo, N>& info, const std::string& indent, TExtra&& extra) {
     std::string out = "{\n";
     for (size_t i = 0; i < N; ++i)
-        out += indent + "  " + JsonString(info[i].Key) + ": " + FigureJson(figures[i]) + (i + 1 < N ? ",\n" : "\n");
+        out += indent + "  " + JsonString(info[i].Key) + ": " + FigureJson(s, figures[i], extra(i)) +
+               (i + 1 < N ? ",\n" : "\n");
     return out + indent + "}";
+}
+template <class TInfo, size_t N>
+std::string FiguresJson(const TSweepSummary& s, const std::array<TFigureSummary, N>& figures,
+                        const std::array<TInfo, N>& info, const std::string& indent) {
+    return FiguresJson(s, figures, info, indent, [](size_t) { return TFigureExtra{}; });
+}
+
+// A quantile list when the summary has quantiles.
+const TQuantiles* QuantilesOf(const TSweepSummary& s, const std::vector<TQuantiles>& list, size_t i) {
+    return s.Options.Quantiles.empty() || i >= list.size() ? nullptr : &list[i];
+}
+
+std::string RatioJson(const TSweepSummary& s, const TRatioSummary& r) {
+    return "{\"time_on_road\": {\"n\": " + std::to_string(r.Days) +
+           ", \"vehicles\": " + ExactNumber(r.Denominator, "null") + ", \"mean\": " + ExactNumber(r.Estimate, "null") +
+           ", \"se\": " + ExactNumber(r.Se, "null") + ", \"" + IntervalKey(s, "low") +
+           "\": " + ExactNumber(r.Low, "null") + ", \"" + IntervalKey(s, "high") +
+           "\": " + ExactNumber(r.High, "null") + "}}";
 }
 
 // The keys that say what the result is of.
@@ -119,7 +217,10 @@ std::string ProvenanceJson(const TSweepSummary& summary) {
     if (run.Design)
         out += ", \"points\": {\"file\": " + JsonString(run.Design->FileName) +
                ", \"sha256\": " + JsonString(run.Design->Sha256) + "}";
-    out += ", \"by_hour\": " + std::string(run.ByHour ? "true" : "false") + "},\n";
+    out += ", \"by_hour\": " + std::string(run.ByHour ? "true" : "false");
+    if (!run.Until.empty())
+        out += ", \"until\": " + JsonStringList(run.Until) + ", \"max_days\": " + std::to_string(run.MaxDays);
+    out += "},\n";
     out += ScenarioJson(run.Params, run.Schedule, "  ");
     return out;
 }
@@ -132,26 +233,45 @@ std::string PlainJson(const TSweepSummary& summary) {
     out += "  \"scenario\": " + JsonString(summary.Run.ScenarioFile) + ",\n";
     out += "  \"seed\": " + std::to_string(summary.Run.FirstSeed) + ",\n";
     out += "  \"days\": " + std::to_string(p.Days) + ",\n";
-    out += "  \"confidence\": 0.95,\n";
+    out += "  \"confidence\": " + ExactNumber(summary.Options.Confidence.Level, "null") + ",\n";
     out += ProvenanceJson(summary);
     out += "  \"figures\": {\n";
     for (size_t i = 0; i < DailyFigureCount; ++i)
-        out += "    " + JsonString(DailyFigures[i].Key) + ": " + FigureJson(p.Daily[i]) +
+        out += "    " + JsonString(DailyFigures[i].Key) + ": " +
+               FigureJson(summary, p.Daily[i], {QuantilesOf(summary, p.DailyQuantiles, i)}) +
                (i + 1 < DailyFigureCount ? ",\n" : "\n");
-    out += "  }\n}\n";
+    out += "  },\n";
+    out += "  \"pooled\": " + RatioJson(summary, p.Pooled);
+    if (!summary.Run.Until.empty()) out += ",\n  \"targets_met\": " + std::string(p.TargetsMet ? "true" : "false");
+    out += "\n}\n";
     return out;
 }
 
 std::string PlainCsv(const TSweepSummary& summary) {
     const TPointSummary& p = summary.Points.front();
-    std::string out = "scenario,seed,days,figure,n,mean,sd,ci95_low,ci95_high\n";
+    std::string out =
+        "scenario,seed,days,figure,n,mean,sd," + IntervalKey(summary, "low") + "," + IntervalKey(summary, "high");
+    for (const TQuantileLevel& l : summary.Options.Quantiles) out += ",q" + l.Text;
+    out += "\n";
     const std::string front = CsvField(summary.Run.ScenarioFile) + "," + std::to_string(summary.Run.FirstSeed) +
                               "," + std::to_string(p.Days) + ",";
+    const auto quantiles = [&](const TQuantiles* q) {
+        for (size_t k = 0; k < summary.Options.Quantiles.size(); ++k)
+            out += "," + (q && k < q->size() ? ExactNumber((*q)[k], "") : std::string());
+    };
     for (size_t i = 0; i < DailyFigureCount; ++i) {
         const TFigureSummary& f = p.Daily[i];
         out += front + DailyFigures[i].Key + "," + std::to_string(f.N) + "," + ExactNumber(f.Mean, "") + "," +
-               ExactNumber(f.Sd, "") + "," + ExactNumber(f.Low, "") + "," + ExactNumber(f.High, "") + "\n";
+               ExactNumber(f.Sd, "") + "," + ExactNumber(f.Low, "") + "," + ExactNumber(f.High, "");
+        quantiles(QuantilesOf(summary, p.DailyQuantiles, i));
+        out += "\n";
     }
+    // The pooled time on the road after today's rows: its sd has no meaning, its se is in JSON.
+    const TRatioSummary& r = p.Pooled;
+    out += front + PooledKey + "," + std::to_string(r.Days) + "," + ExactNumber(r.Estimate, "") + ",," +
+           ExactNumber(r.Low, "") + "," + ExactNumber(r.High, "");
+    quantiles(nullptr);
+    out += "\n";
     return out;
 }
 
@@ -165,9 +285,10 @@ std::string SweepJson(const TSweepSummary& summary) {
     out += "  \"scenario\": " + JsonString(run.ScenarioFile) + ",\n";
     out += "  \"seed\": " + std::to_string(run.FirstSeed) + ",\n";
     out += "  \"days\": " + std::to_string(run.Replications) + ",\n";
-    out += "  \"confidence\": 0.95,\n";
+    out += "  \"confidence\": " + ExactNumber(summary.Options.Confidence.Level, "null") + ",\n";
     out += ProvenanceJson(summary);
     out += "  \"varied\": " + JsonStringList(run.VariedNames) + ",\n";
+    if (summary.Options.Baseline != 1) out += "  \"baseline\": " + std::to_string(summary.Options.Baseline) + ",\n";
     out += "  \"points\": [";
     for (size_t k = 0; k < summary.Points.size(); ++k) {
         const TPointSummary& p = summary.Points[k];
@@ -178,25 +299,72 @@ std::string SweepJson(const TSweepSummary& summary) {
             out += std::string(i ? ", " : "") + JsonString(run.VariedNames[i]) + ": " + p.Values[i];
         out += "},\n";
         out += "      \"days\": " + std::to_string(p.Days) + ",\n";
-        out += "      \"figures\": " + FiguresJson(p.Daily, DailyFigures, "      ") + ",\n";
+        const bool baseline = IsBaseline(summary, p);
+        out += "      \"figures\": " +
+               FiguresJson(summary, p.Daily, DailyFigures, "      ",
+                           [&](size_t i) { return TFigureExtra{QuantilesOf(summary, p.DailyQuantiles, i)}; }) +
+               ",\n";
         out += "      \"difference\": " +
-               (p.Point == 1 ? std::string("null") : FiguresJson(p.DailyDifference, DailyFigures, "      "));
+               (baseline ? std::string("null")
+                         : FiguresJson(summary, p.DailyDifference, DailyFigures, "      ", [&](size_t i) {
+                               return TFigureExtra{QuantilesOf(summary, p.DailyDifferenceQuantiles, i), &p.DailyCrn[i]};
+                           }));
         if (run.ByHour) {
             out += ",\n      \"hours\": [";
             for (size_t h = 0; h < p.Hours.size(); ++h) {
                 out += h ? ",\n        {" : "\n        {";
                 out += "\"hour\": " + std::to_string(h) + ",\n";
-                out += "         \"figures\": " + FiguresJson(p.Hours[h], HourlyFigures, "         ") + ",\n";
-                out += "         \"difference\": " +
-                       (p.Point == 1 ? std::string("null")
-                                     : FiguresJson(p.HourDifferences[h], HourlyFigures, "         ")) +
-                       "}";
+                const auto hourQuantiles = [&](const std::vector<std::vector<TQuantiles>>& list, size_t f) {
+                    return h < list.size() ? QuantilesOf(summary, list[h], f) : nullptr;
+                };
+                out += "         \"figures\": " +
+                       FiguresJson(summary, p.Hours[h], HourlyFigures, "         ",
+                                   [&](size_t f) { return TFigureExtra{hourQuantiles(p.HourQuantiles, f)}; }) +
+                       ",\n";
+                out +=
+                    "         \"difference\": " +
+                    (baseline ? std::string("null")
+                              : FiguresJson(summary, p.HourDifferences[h], HourlyFigures, "         ", [&](size_t f) {
+                                    return TFigureExtra{hourQuantiles(p.HourDifferenceQuantiles, f),
+                                                        h < p.HourCrn.size() ? &p.HourCrn[h][f] : nullptr};
+                                }));
+                if (h < p.HourPooled.size()) out += ",\n         \"pooled\": " + RatioJson(summary, p.HourPooled[h]);
+                out += "}";
             }
             out += "\n      ]";
         }
+        out += ",\n      \"pooled\": " + RatioJson(summary, p.Pooled);
+        if (!run.Until.empty()) out += ",\n      \"targets_met\": " + std::string(p.TargetsMet ? "true" : "false");
         out += "\n    }";
     }
-    out += summary.Points.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    out += summary.Points.empty() ? "]" : "\n  ]";
+    if (summary.Options.CompareAll) {
+        out += ",\n  \"comparisons\": [";
+        for (size_t k = 0; k < summary.Comparisons.size(); ++k) {
+            const TComparison& c = summary.Comparisons[k];
+            out += k ? ",\n    {" : "\n    {";
+            out += "\"points\": [" + std::to_string(c.First) + ", " + std::to_string(c.Second) + "],\n";
+            out += "     \"figures\": " + FiguresJson(summary, c.Daily, DailyFigures, "     ", [&](size_t i) {
+                       return TFigureExtra{nullptr, nullptr, &c.P[i], &c.PHolm[i]};
+                   });
+            if (run.ByHour) {
+                out += ",\n     \"hours\": [";
+                for (size_t h = 0; h < c.Hours.size(); ++h) {
+                    out += h ? ",\n       {" : "\n       {";
+                    out += "\"hour\": " + std::to_string(h) + ", \"figures\": " +
+                           FiguresJson(summary, c.Hours[h], HourlyFigures, "        ",
+                                       [&](size_t f) {
+                                           return TFigureExtra{nullptr, nullptr, &c.HourP[h][f], &c.HourPHolm[h][f]};
+                                       }) +
+                           "}";
+                }
+                out += "\n     ]";
+            }
+            out += "}";
+        }
+        out += summary.Comparisons.empty() ? "]" : "\n  ]";
+    }
+    out += "\n}\n";
     return out;
 }
 
@@ -204,28 +372,91 @@ std::string SweepCsv(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
     std::string out = "scenario,seed,days,point,";
     for (const std::string& name : run.VariedNames) out += CsvField(name) + ",";
-    out += "hour,figure,n,mean,sd,ci95_low,ci95_high,diff_n,diff_mean,diff_sd,diff_ci95_low,diff_ci95_high\n";
-    const auto row = [&out](const std::string& front, const std::string& hour, const char* key,
-                            const TFigureSummary& f, const TFigureSummary* d) {
-        out += front + hour + "," + key + "," + std::to_string(f.N) + "," + ExactNumber(f.Mean, "") + "," +
-               ExactNumber(f.Sd, "") + "," + ExactNumber(f.Low, "") + "," + ExactNumber(f.High, "") + ",";
-        if (d)
-            out += std::to_string(d->N) + "," + ExactNumber(d->Mean, "") + "," + ExactNumber(d->Sd, "") + "," +
-                   ExactNumber(d->Low, "") + "," + ExactNumber(d->High, "") + "\n";
+    out += "hour,figure,n,mean,sd," + IntervalKey(summary, "low") + "," + IntervalKey(summary, "high") +
+           ",diff_n,diff_mean,diff_sd,diff_" + IntervalKey(summary, "low") + ",diff_" + IntervalKey(summary, "high");
+    // What later versions added, after today's columns.
+    out += ",diff_crn_factor";
+    const std::vector<TQuantileLevel>& levels = summary.Options.Quantiles;
+    for (const TQuantileLevel& l : levels) out += ",q" + l.Text;
+    for (const TQuantileLevel& l : levels) out += ",diff_q" + l.Text;
+    if (summary.Options.CompareAll) out += ",compared_to,p,p_holm";
+    out += "\n";
+    const auto summaryFields = [&out](const TFigureSummary* f) {
+        if (f)
+            out += std::to_string(f->N) + "," + ExactNumber(f->Mean, "") + "," + ExactNumber(f->Sd, "") + "," +
+                   ExactNumber(f->Low, "") + "," + ExactNumber(f->High, "");
         else
-            out += ",,,,\n";
+            out += ",,,,";
+    };
+    const auto quantileFields = [&](const TQuantiles* q) {
+        for (size_t k = 0; k < levels.size(); ++k)
+            out += "," + (q && k < q->size() ? ExactNumber((*q)[k], "") : std::string());
+    };
+    const auto row = [&](const std::string& front, const std::string& hour, const char* key, const TFigureSummary& f,
+                         const TFigureSummary* d, const double* crn, const TQuantiles* q, const TQuantiles* dq) {
+        out += front + hour + "," + key + ",";
+        summaryFields(&f);
+        out += ",";
+        summaryFields(d);
+        out += "," + (d && crn ? ExactNumber(*crn, "") : std::string());
+        quantileFields(q);
+        quantileFields(dq);
+        if (summary.Options.CompareAll) out += ",,,";
+        out += "\n";
     };
     const std::string scenario = CsvField(run.ScenarioFile) + "," + std::to_string(run.FirstSeed) + ",";
-    for (const TPointSummary& p : summary.Points) {
+    const auto frontOf = [&](const TPointSummary& p) {
         std::string front = scenario + std::to_string(p.Days) + "," + std::to_string(p.Point) + ",";
         for (const std::string& v : p.Values) front += v + ",";
-        const bool differs = p.Point > 1;
+        return front;
+    };
+    const auto hourQuantiles = [&](const std::vector<std::vector<TQuantiles>>& list, size_t h, size_t c) {
+        return h < list.size() ? QuantilesOf(summary, list[h], c) : nullptr;
+    };
+    for (const TPointSummary& p : summary.Points) {
+        const std::string front = frontOf(p);
+        const bool differs = !IsBaseline(summary, p);
         for (size_t i = 0; i < DailyFigureCount; ++i)
-            row(front, "", DailyFigures[i].Key, p.Daily[i], differs ? &p.DailyDifference[i] : nullptr);
+            row(front, "", DailyFigures[i].Key, p.Daily[i], differs ? &p.DailyDifference[i] : nullptr, &p.DailyCrn[i],
+                QuantilesOf(summary, p.DailyQuantiles, i), QuantilesOf(summary, p.DailyDifferenceQuantiles, i));
         for (size_t h = 0; h < p.Hours.size(); ++h)
             for (size_t c = 0; c < HourlyFigureCount; ++c)
                 row(front, std::to_string(h), HourlyFigures[c].Key, p.Hours[h][c],
-                    differs ? &p.HourDifferences[h][c] : nullptr);
+                    differs ? &p.HourDifferences[h][c] : nullptr, h < p.HourCrn.size() ? &p.HourCrn[h][c] : nullptr,
+                    hourQuantiles(p.HourQuantiles, h, c), hourQuantiles(p.HourDifferenceQuantiles, h, c));
+    }
+    // New rows after today's: the pooled time on the road of each point (and hour), its sd
+    // empty (its se is in JSON), then every pair compared, the difference in the diff columns.
+    const auto pooledRow = [&](const std::string& front, const std::string& hour, const TRatioSummary& r) {
+        out += front + hour + "," + PooledKey + "," + std::to_string(r.Days) + "," + ExactNumber(r.Estimate, "") +
+               ",," + ExactNumber(r.Low, "") + "," + ExactNumber(r.High, "") + ",,,,,,";
+        quantileFields(nullptr);
+        quantileFields(nullptr);
+        if (summary.Options.CompareAll) out += ",,,";
+        out += "\n";
+    };
+    for (const TPointSummary& p : summary.Points) {
+        pooledRow(frontOf(p), "", p.Pooled);
+        for (size_t h = 0; h < p.HourPooled.size(); ++h) pooledRow(frontOf(p), std::to_string(h), p.HourPooled[h]);
+    }
+    for (const TComparison& c : summary.Comparisons) {
+        const auto second = std::find_if(summary.Points.begin(), summary.Points.end(),
+                                         [&](const TPointSummary& p) { return p.Point == c.Second; });
+        if (second == summary.Points.end()) continue;
+        const std::string front = frontOf(*second);
+        const auto compared = [&](const std::string& hour, const char* key, const TFigureSummary& d, double p,
+                                  double holm) {
+            out += front + hour + "," + key + ",,,,,,";
+            summaryFields(&d);
+            out += ",";
+            quantileFields(nullptr);
+            quantileFields(nullptr);
+            out += "," + std::to_string(c.First) + "," + ExactNumber(p, "") + "," + ExactNumber(holm, "") + "\n";
+        };
+        for (size_t i = 0; i < DailyFigureCount; ++i) compared("", DailyFigures[i].Key, c.Daily[i], c.P[i], c.PHolm[i]);
+        for (size_t h = 0; h < c.Hours.size(); ++h)
+            for (size_t f = 0; f < HourlyFigureCount; ++f)
+                compared(std::to_string(h), HourlyFigures[f].Key, c.Hours[h][f], c.HourP[h][f], c.HourPHolm[h][f]);
     }
     return out;
 }
@@ -294,7 +525,25 @@ std::string SweepText(const TSweepSummary& summary) {
     out += ScenarioLine(run);
     out += SeedLine(run.FirstSeed) + " (day r of every point uses seed " + std::to_string(run.FirstSeed) +
            " + r, modulo 2^32)\n";
-    out += "Days:      " + std::to_string(run.Replications) + " per point\n";
+    if (run.Until.empty())
+        out += "Days:      " + std::to_string(run.Replications) + " per point";
+    else
+        out += "Days:      in blocks of " + std::to_string(run.Replications) + ", at most " +
+               std::to_string(run.MaxDays) + " per point (see the Days column)";
+    // A shard holds part of the pairs: from a day of its first point to a day of its last.
+    const bool part =
+        run.Until.empty() && std::any_of(summary.Points.begin(), summary.Points.end(),
+                                         [&](const TPointSummary& p) { return p.Days != run.Replications; });
+    if (part && !summary.Interrupted && !summary.Points.empty()) {
+        const TPointSummary& first = summary.Points.front();
+        const TPointSummary& last = summary.Points.back();
+        uint64_t held = 0;
+        for (const TPointSummary& p : summary.Points) held += p.Days;
+        out += "; this part holds " + std::to_string(held) + " days, from day " + std::to_string(first.FirstDay) +
+               " of point " + std::to_string(first.Point) + " to day " + std::to_string(last.FirstDay + last.Days - 1) +
+               " of point " + std::to_string(last.Point);
+    }
+    out += "\n";
     if (!run.Sets.empty()) {
         out += "Set:       ";
         for (size_t i = 0; i < run.Sets.size(); ++i) out += (i ? " " : "") + run.Sets[i];
@@ -307,7 +556,8 @@ std::string SweepText(const TSweepSummary& summary) {
         out += "\n";
     }
     (void)points;
-    out += "\nMean \u00b1 half-width of the 95% interval, across days:\n";
+    out += UntilLines(summary);
+    out += "\nMean \u00b1 half-width of the " + summary.Options.Confidence.Percent + "% interval, across days:\n";
 
     // The points with their values, then the figures; the values move to a table of their own
     // when both would not fit the width of a terminal.
@@ -328,7 +578,7 @@ std::string SweepText(const TSweepSummary& summary) {
         std::vector<std::vector<std::string>> kept;
         for (size_t k = 0; k < summary.Points.size(); ++k) {
             const TPointSummary& p = summary.Points[k];
-            if (difference && p.Point == 1) continue;
+            if (difference && IsBaseline(summary, p)) continue;
             std::vector<std::string> r = t.Rows[k];
             for (size_t f = 0; f < figureCount; ++f) {
                 const size_t i = IndexOf(MainDailyFigures[f].Figure);
@@ -352,13 +602,16 @@ std::string SweepText(const TSweepSummary& summary) {
         out += "\n" + values.Text();
     }
     out += "\n" + figureTable(false, together, shown).Text();
-    if (summary.Points.size() > 1 || (!summary.Points.empty() && summary.Points.front().Point > 1)) {
-        out += "\nDifference to point 1 on the same days (common random numbers):\n\n";
-        size_t differences = shown;
-        while (differences > 1 && figureTable(true, together, differences).Width() > TerminalWidth) --differences;
-        out += figureTable(true, together, differences).Text();
+    const bool differences = std::any_of(summary.Points.begin(), summary.Points.end(),
+                                         [&](const TPointSummary& p) { return !IsBaseline(summary, p); });
+    const std::string baseline = std::to_string(summary.Options.Baseline);
+    if (differences) {
+        out += "\nDifference to point " + baseline + " on the same days (common random numbers):\n\n";
+        size_t shownDifferences = shown;
+        while (shownDifferences > 1 && figureTable(true, together, shownDifferences).Width() > TerminalWidth)
+            --shownDifferences;
+        out += figureTable(true, together, shownDifferences).Text();
     }
-
     if (run.ByHour) {
         for (const TPointSummary& p : summary.Points) {
             out += "\nPoint " + std::to_string(p.Point) + " by hour (the hour that begins at that o'clock):\n\n";
@@ -380,6 +633,58 @@ std::string SweepText(const TSweepSummary& summary) {
             out += t.Text();
         }
     }
+    // What later versions added, after today's tables.
+    {
+        TTable t{{"Point", "Pooled", "Vehicles"}, {}, {}};
+        for (const TPointSummary& p : summary.Points) {
+            const TRatioSummary& r = p.Pooled;
+            t.Rows.push_back(
+                {std::to_string(p.Point),
+                 r.Days < 2 ? Fixed(r.Estimate, 2) : Fixed(r.Estimate, 2) + " \u00b1 " + Fixed((r.High - r.Low) / 2, 2),
+                 ExactNumber(r.Denominator, "-")});
+        }
+        out += "\nTime on the road of every vehicle that left, pooled across days:\n\n" + t.Text();
+    }
+    if (differences) {
+        TTable t{{"Point"}, {}, {}};
+        for (const TMainFigure<TDailyFigure>& f : MainDailyFigures) t.Heading.push_back(f.Heading);
+        for (const TPointSummary& p : summary.Points) {
+            if (IsBaseline(summary, p)) continue;
+            std::vector<std::string> r = {std::to_string(p.Point)};
+            for (const TMainFigure<TDailyFigure>& f : MainDailyFigures)
+                r.push_back(Fixed(p.DailyCrn[IndexOf(f.Figure)], 2));
+            t.Rows.push_back(std::move(r));
+        }
+        out +=
+            "\nWhat the pairing bought: the variance of the difference from independent days\n"
+            "over that of the paired days:\n\n" +
+            t.Text();
+    }
+    if (!summary.Options.Quantiles.empty()) {
+        TTable t{{"Point"}, {}, {}};
+        for (const TQuantileLevel& l : summary.Options.Quantiles) t.Heading.push_back(l.Text);
+        const size_t i = IndexOf(MainDailyFigures[0].Figure);
+        for (const TPointSummary& p : summary.Points) {
+            std::vector<std::string> r = {std::to_string(p.Point)};
+            for (size_t k = 0; k < summary.Options.Quantiles.size(); ++k)
+                r.push_back(i < p.DailyQuantiles.size() && k < p.DailyQuantiles[i].size()
+                                ? Fixed(p.DailyQuantiles[i][k], 2)
+                                : "-");
+            t.Rows.push_back(std::move(r));
+        }
+        out += "\nQuantiles of the time on the road across days (type 7, as numpy and R give them):\n\n" + t.Text();
+    }
+    if (summary.Options.CompareAll && !summary.Comparisons.empty()) {
+        TTable t{{"Pair", MainDailyFigures[0].Heading, "p (Holm)"}, {}, {}};
+        const size_t i = IndexOf(MainDailyFigures[0].Figure);
+        for (const TComparison& c : summary.Comparisons)
+            t.Rows.push_back({std::to_string(c.Second) + " - " + std::to_string(c.First), HalfWidthCell(c.Daily[i]),
+                              Fixed(c.PHolm[i], 4)});
+        out += "\nEvery pair of points on the same days: intervals that hold together at " +
+               summary.Options.Confidence.Percent +
+               "% (Bonferroni),\np-values of the paired t-test adjusted by Holm's method:\n\n" + t.Text();
+    }
+
     if (summary.Interrupted) out += "\n" + InterruptedLine(summary) + "\n";
     return out;
 }

@@ -38,6 +38,8 @@ struct TRunDescription {
     };
     std::optional<TScenarioChange> ScenarioChanged;
     bool ByHour = false;
+    std::vector<std::string> Until;  // --until's targets as given: points run in blocks of Replications days
+    uint32_t MaxDays = 0;            // with Until, the most days of a point
     TSimParams Params;  // as run: after every --set
     TDaySchedule Schedule{};
 };

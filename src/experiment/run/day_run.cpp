@@ -44,6 +44,15 @@ TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint3
                       });
 }
 
+TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
+                         std::vector<TTraceRow>& rows, TSimState* scratch) {
+    rows.resize(static_cast<size_t>(TicksPerDay));
+    return RunDayWith(params, schedule, seed, scratch,
+                      [&](int32_t tick, const TSimState& state, const TMinuteReport& minute) {
+                          rows[static_cast<size_t>(tick - 1)] = TraceRowOf(replication, tick, state, minute);
+                      });
+}
+
 void RunSweepDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, TSimState& scratch,
                  TDayValues& day) {
     day = DayValues(RunDay(params, schedule, seed, 0, nullptr, &scratch), true);

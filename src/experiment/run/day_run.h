@@ -23,6 +23,11 @@ inline constexpr int32_t TicksPerDay = static_cast<int32_t>(HoursPerDay) * Minut
 TDayFigures RunDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed,
                    uint32_t replication, std::string* trace, TSimState* scratch = nullptr, uint64_t point = 0);
 
+// The same day with its trace as numbers, one row per tick, in `rows` (made 1440 rows long,
+// each overwritten): for a caller that keeps the trace as columns.
+TDayFigures RunTracedDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, uint32_t replication,
+                         std::vector<TTraceRow>& rows, TSimState* scratch = nullptr);
+
 // One day of a sweep's point from a reset in `scratch`, with all its figures, the hours' too:
 // what the sweep session runs for each (point, day).
 void RunSweepDay(const TSimParams& params, const TDaySchedule& schedule, uint32_t seed, TSimState& scratch,

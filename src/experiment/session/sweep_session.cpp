@@ -135,6 +135,7 @@ void TSweepSession::Run() {
     // Here, not on the watcher's thread.
     const TRunDescription run =
         DescribeRun(Plan.ProgramVersion, Plan.Plan, Plan.Base, Plan.FirstSeed, Plan.Replications, true);
-    Final = Summarise(run, Plan.Plan, Totals, DaysPlanned(), DaysDone < DaysPlanned());
+    // Nothing of what the window shows needs the days kept: the summary cannot fail.
+    Final = *Summarise(run, Plan.Plan, Totals, DaysPlanned(), DaysDone < DaysPlanned());
     Publish(true);
 }

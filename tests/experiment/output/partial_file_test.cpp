@@ -30,12 +30,7 @@ public:
         for (uint64_t pair = 0; pair < Pairs(); ++pair)
             EXPECT_TRUE(totals.Add(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days),
                                    MadeUpDay(pair / Case.Days + 1, static_cast<uint32_t>(pair % Case.Days))));
-        TSweepSummary s;
-        s.Run = Run;
-        s.Points = totals.Summaries();
-        for (TPointSummary& p : s.Points) p.Values = Plan.VariedTexts(p.Point);
-        s.DaysDone = s.DaysPlanned = totals.Days();
-        return s;
+        return *Summarise(Run, Plan, totals, totals.Days(), false);
     }
 
     // Shard k of n as its partial file's text.

@@ -16,15 +16,10 @@ namespace {
 TSweepSummary MadeUpSummary(const std::vector<std::pair<bool, std::string>>& overrides, uint32_t days, bool byHour) {
     TExperimentPlan plan;
     for (const auto& [varied, argument] : overrides) AddOverride(plan, varied, argument);
-    TSweepSummary summary;
-    summary.Run = DescribeRun(plan, 42, days, byHour);
     TSweepTotals totals(plan.PointCount(), byHour);
     for (uint64_t p = 1; p <= plan.PointCount(); ++p)
         for (uint32_t r = 0; r < days; ++r) EXPECT_TRUE(totals.Add(p, r, MadeUpDay(p, r)));
-    summary.Points = totals.Summaries();
-    for (TPointSummary& p : summary.Points) p.Values = plan.VariedTexts(p.Point);
-    summary.DaysDone = summary.DaysPlanned = totals.Days();
-    return summary;
+    return *Summarise(DescribeRun(plan, 42, days, byHour), plan, totals, totals.Days(), false);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -69,9 +64,10 @@ TEST(SweepForms, PlainRunKeepsVersionOneAndAddsWhatItIsOf) {
         EXPECT_EQ(figures.Members[i].second["mean"].NumberValue, s.Points[0].Daily[i].Mean);
     }
     const std::vector<std::string> csv = Lines(SummaryCsv(s));
-    ASSERT_EQ(csv.size(), 1 + DailyFigureCount);
+    ASSERT_EQ(csv.size(), 2 + DailyFigureCount);  // the pooled time on the road after the figures
     EXPECT_EQ(csv[0], "scenario,seed,days,figure,n,mean,sd,ci95_low,ci95_high");
     EXPECT_EQ(csv[1].rfind("example.Sim,42,5,total_vehicles,5,", 0), 0u) << csv[1];
+    EXPECT_EQ(csv.back().rfind("example.Sim,42,5,pooled_time_on_road,5,", 0), 0u) << csv.back();
     EXPECT_EQ(Lines(SummaryText(s))[0], "Scenario:  example.Sim");
     EXPECT_EQ(Lines(SummaryText(s))[1], "Seed:      42 (days use seeds 42 to 46, modulo 2^32)");
 
@@ -122,22 +118,25 @@ TEST(SweepForms, LongCsvHasOneRowPerPointFigureAndHourInOrder) {
     const std::vector<std::string> lines = Lines(SummaryCsv(s));
     EXPECT_EQ(lines[0],
               "scenario,seed,days,point,RoadLength,hour,figure,n,mean,sd,ci95_low,ci95_high,diff_n,diff_mean,diff_sd,"
-              "diff_ci95_low,diff_ci95_high");
+              "diff_ci95_low,diff_ci95_high,diff_crn_factor");
     const size_t perPoint = DailyFigureCount + 24 * HourlyFigureCount;
-    ASSERT_EQ(lines.size(), 1 + 3 * perPoint);
-    for (const std::string& line : lines) EXPECT_EQ(Fields(line), 17u) << line;
+    // The pooled time on the road of each point, daily and by the hour, after every figure.
+    ASSERT_EQ(lines.size(), 1 + 3 * perPoint + 3 * 25);
+    for (const std::string& line : lines) EXPECT_EQ(Fields(line), 18u) << line;
     EXPECT_EQ(lines[1].rfind("example.Sim,42,3,1,500,,total_vehicles,3,", 0), 0u) << lines[1];
-    EXPECT_EQ(lines[1].substr(lines[1].size() - 5), ",,,,,");  // no difference for point 1
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 6), ",,,,,,");  // no difference for point 1
     EXPECT_EQ(lines[1 + DailyFigureCount].rfind("example.Sim,42,3,1,500,0,vehicles_entered,", 0), 0u);
     EXPECT_EQ(lines[perPoint].rfind("example.Sim,42,3,1,500,23,turned_away_vehicles,", 0), 0u);
     const std::string& second = lines[1 + perPoint];
     EXPECT_EQ(second.rfind("example.Sim,42,3,2,1000,,total_vehicles,3,", 0), 0u) << second;
-    EXPECT_NE(second.substr(second.size() - 5), ",,,,,");
+    EXPECT_NE(second.substr(second.size() - 6), ",,,,,,");
+    EXPECT_EQ(lines[1 + 3 * perPoint].rfind("example.Sim,42,3,1,500,,pooled_time_on_road,3,", 0), 0u);
     // Without the hours only the daily figures, still in the long form when something varies.
-    EXPECT_EQ(Lines(SummaryCsv(MadeUpSummary({{true, "RoadLength=500,1000"}}, 2, false))).size(), 1 + 2 * DailyFigureCount);
+    EXPECT_EQ(Lines(SummaryCsv(MadeUpSummary({{true, "RoadLength=500,1000"}}, 2, false))).size(),
+              1 + 2 * DailyFigureCount + 2);
     // By the hour without a sweep: point 1 alone, no varied columns.
     const std::vector<std::string> hourly = Lines(SummaryCsv(MadeUpSummary({}, 2, true)));
-    EXPECT_EQ(hourly.size(), 1 + perPoint);
+    EXPECT_EQ(hourly.size(), 1 + perPoint + 25);
     EXPECT_EQ(hourly[0].rfind("scenario,seed,days,point,hour,figure,", 0), 0u);
 }
 

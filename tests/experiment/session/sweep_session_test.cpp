@@ -35,7 +35,7 @@ TSweepSummary PairOrderSummary(const TSweepRequest& request, bool withHours) {
         for (uint32_t r = 0; r < request.Replications; ++r) EXPECT_TRUE(totals.Add(p, r, MadeUpDay(p, r)));
     const TRunDescription run = DescribeRun(request.ProgramVersion, request.Plan, request.Base, request.FirstSeed,
                                             request.Replications, withHours);
-    return Summarise(run, request.Plan, totals, points * request.Replications, false);
+    return *Summarise(run, request.Plan, totals, points * request.Replications, false);
 }
 
 }  // namespace
