@@ -31,16 +31,12 @@ namespace {
     std::abort();
 }
 
-// The options that take a value, as the usage text lists them.
-constexpr std::string_view ValueOptions[] = {"--seed",   "--replications", "--threads",      "--trace",
-                                             "--days",   "--hourly",       "--partial",      "--set",
-                                             "--vary",   "--shard",        "--format",       "--points",
-                                             "--plan",   "--save-plan",    "--json-version", "--progress-format"};
-
+// The options that take a value, as the option table has them (a new one needs no line here).
 bool TakesValue(std::string_view name, bool merge) {
-    if (merge) return name == "--format" || name == "--json-version";
-    for (const std::string_view o : ValueOptions)
-        if (name == o) return true;
+    for (const TOptionInfo& o : BatchOptionTable())
+        if (name == o.Name && o.Value != TOptionValue::None &&
+            (o.Scope == TOptionScope::Both || (o.Scope == TOptionScope::Merge) == merge))
+            return true;
     return false;
 }
 
