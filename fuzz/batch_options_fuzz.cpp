@@ -31,12 +31,12 @@ namespace {
     std::abort();
 }
 
-// The options that take a value, as the option table has them (a new one needs no line here).
+// Whether `name` takes a value in a run (or, `merge`, after merge), as the option table says.
 bool TakesValue(std::string_view name, bool merge) {
-    for (const TOptionInfo& o : BatchOptionTable())
-        if (name == o.Name && o.Value != TOptionValue::None &&
-            (o.Scope == TOptionScope::Both || (o.Scope == TOptionScope::Merge) == merge))
-            return true;
+    for (const TOptionInfo& o : BatchOptionTable()) {
+        const bool here = o.Scope == TOptionScope::Both || (o.Scope == TOptionScope::Merge) == merge;
+        if (here && o.Placeholder && name == o.Name) return true;
+    }
     return false;
 }
 

@@ -293,6 +293,10 @@ with tempfile.TemporaryDirectory() as folder:
                          "--compare", "all"], 0.95, "ci95", ("0.3",), 1, True, False)
     check_sweep(folder, ["--seed", "4", "--replications", "1", "--vary", "CrossingTime=3,10", "--quantiles", "0.3"],
                 0.95, "ci95", ("0.3",), 1, False, False)
+    # A large sample: 600 days of two points.
+    check_sweep(folder, ["--seed", "77", "--replications", "600", "--vary", "MoveVariation=2,20", "--confidence",
+                         "0.999", "--quantiles", "0.01,0.25,0.99", "--compare", "all"],
+                0.999, "ci99.9", ("0.01", "0.25", "0.99"), 1, True, False)
     check_quantile_accuracy(folder)
     ran = check_until(folder)
     check_merge(folder)

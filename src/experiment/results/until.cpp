@@ -92,11 +92,10 @@ bool TUntilRule::Satisfied(uint64_t point) const {
 }
 
 void TUntilRule::EndBlock() {
+    // The baseline's place in the block, or none when it did not run it.
     const auto at = std::find(Current.Points.begin(), Current.Points.end(), Baseline);
-    const std::vector<TDailyValues>* base =
-        at == Current.Points.end() ? nullptr : &Values[static_cast<size_t>(at - Current.Points.begin())];
-    const std::vector<bool>* baseHave =
-        at == Current.Points.end() ? nullptr : &Have[static_cast<size_t>(at - Current.Points.begin())];
+    const bool baseRan = at != Current.Points.end();
+    const auto base = static_cast<size_t>(at - Current.Points.begin());
     for (size_t k = 0; k < Current.Points.size(); ++k) {
         TPointState& p = Points[Current.Points[k] - 1];
         for (uint32_t d = 0; d < Current.Days; ++d) {
@@ -110,8 +109,8 @@ void TUntilRule::EndBlock() {
                 if (!Targets_[t].Figure) continue;
                 const size_t i = IndexOf(*Targets_[t].Figure);
                 p.Figures[t].Add(v[i]);
-                if (base && (*baseHave)[d] && Current.Points[k] != Baseline) {
-                    const double b = (*base)[d][i];
+                if (baseRan && Have[base][d] && Current.Points[k] != Baseline) {
+                    const double b = Values[base][d][i];
                     if (!std::isnan(v[i]) && !std::isnan(b)) p.Differences[t].Add(v[i] - b);
                 }
             }
