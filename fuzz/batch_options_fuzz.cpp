@@ -104,6 +104,8 @@ bool SameOptions(const TBatchOptions& a, const TBatchOptions& b, bool exact) {
            a.Threads == b.Threads && a.TraceFile == b.TraceFile && a.DaysFile == b.DaysFile &&
            a.HoursFile == b.HoursFile && a.PartialFile == b.PartialFile && a.ByHour == b.ByHour &&
            sameShard(a.Shard, b.Shard) && a.Format == b.Format && a.Progress == b.Progress &&
+           a.ProgressForm == b.ProgressForm && a.JsonVersion == b.JsonVersion && a.PointsFile == b.PointsFile &&
+           a.PlanFile == b.PlanFile && a.SavePlanFile == b.SavePlanFile && a.ScenarioChangedOk == b.ScenarioChangedOk &&
            SameOverrides(a.Plan.Sets(), b.Plan.Sets(), exact) && SameOverrides(a.Plan.Varies(), b.Plan.Varies(), exact);
 }
 
@@ -121,8 +123,14 @@ bool SameResult(const TParsed& parsedA, const TParsed& parsedB) {
     if (const auto* x = std::get_if<TBatchOptions>(&a)) return SameOptions(*x, std::get<TBatchOptions>(b), true);
     if (const auto* x = std::get_if<TMergeOptions>(&a)) {
         const auto& y = std::get<TMergeOptions>(b);
-        return x->Format == y.Format && x->PartialFiles == y.PartialFiles;
+        return x->Format == y.Format && x->JsonVersion == y.JsonVersion && x->PartialFiles == y.PartialFiles;
     }
+    if (const auto* x = std::get_if<TDescribeOptions>(&a)) {
+        const auto& y = std::get<TDescribeOptions>(b);
+        return x->Format == y.Format && x->ScenarioFile == y.ScenarioFile;
+    }
+    if (const auto* x = std::get_if<TScenarioFromJsonOptions>(&a))
+        return x->JsonFile == std::get<TScenarioFromJsonOptions>(b).JsonFile;
     return std::get<TInfoRequest>(a) == std::get<TInfoRequest>(b);
 }
 
@@ -150,6 +158,12 @@ std::vector<std::string> CommandLine(const TBatchOptions& o, bool joined) {
     if (o.Shard) add("--shard", std::to_string(o.Shard->K) + "/" + std::to_string(o.Shard->N));
     if (o.Format != TSummaryFormat::Text) add("--format", o.Format == TSummaryFormat::Json ? "json" : "csv");
     if (o.Progress != TProgressMode::Auto) out.push_back(o.Progress == TProgressMode::On ? "--progress" : "--no-progress");
+    if (o.ProgressForm == TProgressForm::JsonLines) add("--progress-format", "jsonl");
+    if (o.JsonVersion != 0) add("--json-version", std::to_string(o.JsonVersion));
+    if (!o.PointsFile.empty()) add("--points", o.PointsFile);
+    if (!o.PlanFile.empty()) add("--plan", o.PlanFile);
+    if (!o.SavePlanFile.empty()) add("--save-plan", o.SavePlanFile);
+    if (o.ScenarioChangedOk) out.push_back("--scenario-changed-ok");
     out.push_back("--");
     out.push_back(o.ScenarioFile);
     return out;

@@ -5,29 +5,36 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "batch_options.h"
+#include "describe.h"
 #include "merge_inputs.h"
 #include "output/day_tables.h"
 #include "output/partial_file.h"
 #include "output/summary_forms.h"
 #include "output_file.h"
+#include "plan/design_table.h"
 #include "plan/scenario_input.h"
+#include "plan_arguments.h"
 #include "printable_text.h"
 #include "processors.h"
+#include "progress.h"
 #include "results/totals.h"
 #include "results/until.h"
 #include "run/day_run.h"
 #include "run/ordered_pool.h"
+#include "scenario_file.h"
 #include "trace.h"
 #include "work_file.h"
 
@@ -179,20 +186,34 @@ struct TRunOutput {
     std::string Shown() const { return *Name == "-" ? "standard output" : *Name; }
 };
 
-// The summary on `stream`; the status of a failure to write it (its message out), else 0.
-int WriteSummaryTo(std::FILE* stream, std::FILE* err, const TSweepSummary& summary, TSummaryFormat format) {
-    TOutputFile text;
-    text.Open("-", stream);
-    switch (format) {
-        case TSummaryFormat::Text: text.Write(SummaryText(summary)); break;
-        case TSummaryFormat::Json: text.Write(SummaryJson(summary)); break;
-        case TSummaryFormat::Csv: text.Write(SummaryCsv(summary)); break;
-    }
-    if (!text.Commit()) {
-        Message(err, "cannot write the summary: " + ErrorText(text.Error()));
+// `text` on standard output `stream` (what it is, for a message); the status of a failure to
+// write it (its message out), else 0.
+int WriteTo(std::FILE* stream, std::FILE* err, const std::string& text, const char* what) {
+    TOutputFile out;
+    out.Open("-", stream);
+    out.Write(text);
+    if (!out.Commit()) {
+        Message(err, std::string("cannot write ") + what + ": " + ErrorText(out.Error()));
         return 1;
     }
     return 0;
+}
+
+// The summary on `stream`, in the JSON of version 2 (and the long CSV) also for a plain run
+// with `version2`; the status as WriteTo gives it.
+int WriteSummaryTo(std::FILE* stream, std::FILE* err, const TSweepSummary& summary, TSummaryFormat format,
+                   bool version2) {
+    switch (format) {
+        case TSummaryFormat::Text: return WriteTo(stream, err, SummaryText(summary), "the summary");
+        case TSummaryFormat::Json: return WriteTo(stream, err, SummaryJson(summary, version2), "the summary");
+        case TSummaryFormat::Csv: return WriteTo(stream, err, SummaryCsv(summary, version2), "the summary");
+    }
+    return 0;
+}
+
+// A problem of a file read, as one line: "FILE:LINE: what" (the line when it has one).
+std::string FileProblem(const std::string& name, const TProblem& problem) {
+    return name + (problem.Line > 0 ? ":" + std::to_string(problem.Line) : "") + ": " + problem.Message;
 }
 
 // How a run ends before its last step: with this exit status, its messages already out.
@@ -205,8 +226,11 @@ using TStep = TExpected<void, TStop>;
 // One run of the command, step by step. Each step goes on or stops the run with its status.
 class TBatchCommand {
 public:
-    TBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal)
-        : Args(args), Out(out), Err(err), ErrIsTerminal(errIsTerminal) {}
+    // `lines` receives the progress lines when the options ask for them; it outlives the command,
+    // so that an internal error is reported there too.
+    TBatchCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal,
+                  std::unique_ptr<TProgressLines>& lines)
+        : Args(args), Lines(lines), Out(out), Err(err), ErrIsTerminal(errIsTerminal) {}
 
     // Options, or a usage message, or the help or version text; a merge is done here.
     TStep ReadArguments() {
@@ -229,8 +253,20 @@ public:
             return Stop(0);
         }
         if (const auto* merge = std::get_if<TMergeOptions>(&parsed)) return Merge(*merge);
+        if (const auto* describe = std::get_if<TDescribeOptions>(&parsed)) return Describe(*describe);
+        if (const auto* back = std::get_if<TScenarioFromJsonOptions>(&parsed)) return ScenarioFromJson(*back);
         Options = std::move(std::get<TBatchOptions>(parsed));
+        RunArgs = Args;
+        if (!Options.PlanFile.empty())
+            if (const TStep planned = TakePlan(); !planned) return planned;
+        const bool lines = Options.ProgressForm == TProgressForm::JsonLines && Options.Progress != TProgressMode::Off;
+        if (lines) Lines = std::make_unique<TProgressLines>(Err);
         return {};
+    }
+
+    // The run's exit status, for what reports it at the end (the progress lines).
+    void Ended(int status) {
+        if (Lines) Lines->End(status);
     }
 
     // The scenario file, read strictly: a batch run never guesses at a damaged file.
@@ -239,12 +275,59 @@ public:
         TExpected<TScenarioInput> input = ReadScenarioInput(name);
         if (!input && StopRequested) return Stop(128 + StopSignal.load());  // waiting on standard input
         if (!input) {
-            const TProblem& problem = input.Problem();
-            Message(Err, name + (problem.Line > 0 ? ":" + std::to_string(problem.Line) : "") + ": " + problem.Message);
+            Message(Err, FileProblem(name, input.Problem()));
             return Stop(2);
         }
         Base = std::move(input->Base);
         ScenarioHash = std::move(input->Sha256);
+        if (!PlanUsed || !PlanUsed->Scenario) return {};
+        // A plan's run names its scenario as the command it was saved from did.
+        const TPlanInput& planned = *PlanUsed->Scenario;
+        Base.FileName = planned.Name;
+        if (ScenarioHash == planned.Sha256) return {};
+        if (!Options.ScenarioChangedOk) {
+            Message(Err, PlanUsed->File + ": the scenario " + name + " has changed since the plan was saved (SHA-256 " +
+                             ScenarioHash + ", the plan's " + planned.Sha256 +
+                             "); --scenario-changed-ok runs it as it is now");
+            return Stop(2);
+        }
+        ScenarioChange = TRunDescription::TScenarioChange{planned.Sha256, ScenarioHash};
+        return {};
+    }
+
+    // The design table of --points, which gives the points in place of --vary.
+    TStep ReadPoints() {
+        if (Options.PointsFile.empty()) return {};
+        const std::string& path = Options.PointsFile;
+        TExpected<TDesignTable> table = ReadDesignTable(path);
+        if (!table) {
+            Message(Err, FileProblem(path, table.Problem()));
+            return Stop(2);
+        }
+        // Named as the command a plan was saved from named it.
+        if (const auto planned = Inputs.find("--points"); planned != Inputs.end())
+            table->FileName = planned->second.back().Name;
+        if (const TExpected<void> set = Options.Plan.SetDesign(std::move(*table)); !set) {
+            Message(Err, FileProblem(path, set.Problem()));
+            return Stop(2);
+        }
+        if (const uint64_t points = Options.Plan.PointCount(); Options.Summary.Baseline > points) {
+            Message(Err, "--baseline " + std::to_string(Options.Summary.Baseline) + ": the plan has " +
+                             std::to_string(points) + " point" + (points == 1 ? "" : "s"));
+            return Stop(2);
+        }
+        return {};
+    }
+
+    // The files of the options the run reads, with their SHA-256, for the plan --save-plan
+    // writes: those of a plan as it names them, the others read now.
+    TStep ReadInputs() {
+        if (Options.SavePlanFile.empty()) return {};
+        TExpected<void, TUsageError> read = AddInputFiles(RunArgs, Inputs);
+        if (!read) {
+            Message(Err, read.Problem().Message);
+            return Stop(2);
+        }
         return {};
     }
 
@@ -258,6 +341,7 @@ public:
 
         Run = DescribeRun(HALVORNE_VERSION, plan, Base, Options.Seed ? *Options.Seed : ClockSeed(),
                           Options.Replications, Options.ByHour);
+        Run.ScenarioChanged = ScenarioChange;
 
         for (const TUntilTarget& target : Options.Until) Run.Until.push_back(target.Text);
         Run.MaxDays = Options.MaxDays;
@@ -285,6 +369,7 @@ public:
         }
         FirstPoint = firstPoint;
         Threads = Options.Threads ? Options.Threads : std::min(ProcessorsHere(), MaxThreads);
+        if (Lines) Lines->Plan(Pairs.Count(), Points);
         return {};
     }
 
@@ -296,6 +381,15 @@ public:
                 Message(Err, std::string(Outputs[i].Option) + " " + *Outputs[i].Name + ": the scenario file itself");
                 return Stop(2);
             }
+            // A plan may be saved over the one it came from: it was read whole before.
+            const bool savedPlan = Outputs[i].Option == std::string_view("--save-plan");
+            for (const auto& [input, what] :
+                 {std::pair{&Options.PointsFile, "the design table (--points)"},
+                  std::pair{PlanUsed && !savedPlan ? &PlanUsed->File : nullptr, "the plan (--plan)"}})
+                if (input && !input->empty() && SameRegularFile(*Outputs[i].Name, *input)) {
+                    Message(Err, std::string(Outputs[i].Option) + " " + *Outputs[i].Name + ": " + what + " itself");
+                    return Stop(2);
+                }
             for (size_t j = 0; j < i; ++j)
                 if (Outputs[j].Wanted() && SameRegularFile(*Outputs[i].Name, *Outputs[j].Name)) {
                     Message(Err, std::string(Outputs[i].Option) + " " + *Outputs[i].Name + ": the same file as " +
@@ -320,7 +414,7 @@ public:
         const bool varied = !Options.Plan.Varies().empty();
         const std::vector<std::string> names = Options.Plan.VariedNames();
         const std::string headers[] = {(varied ? "point," : "") + std::string(TraceHeader()) + "\n",
-                                       DaysHeader(names) + "\n", HoursHeader(names) + "\n", ""};
+                                       DaysHeader(names) + "\n", HoursHeader(names) + "\n", "", PlanText()};
         for (size_t i = 0; i < std::size(Outputs); ++i) {
             TRunOutput& o = Outputs[i];
             if (!o.Wanted()) continue;
@@ -346,8 +440,8 @@ public:
     }
 
     TStep RunDays() {
-        const bool showProgress =
-            Options.Progress == TProgressMode::On || (Options.Progress == TProgressMode::Auto && ErrIsTerminal);
+        const bool showProgress = !Lines && (Options.Progress == TProgressMode::On ||
+                                             (Options.Progress == TProgressMode::Auto && ErrIsTerminal));
         TProgressBar progress(Err, Pairs.Count(), PointRuns.size(), FirstPoint);
         Totals.emplace(Points, Options.ByHour, TValueStore::DefaultBudget, Options.Summary.KeepsDays());
         const bool varied = !Options.Plan.Varies().empty();
@@ -397,7 +491,9 @@ public:
                 return false;
             }
             if (Until) Until->Add(point, r, result.Values.Daily);
-            if (showProgress) progress.Show(++done, point);
+            ++done;
+            if (showProgress) progress.Show(done, point);
+            if (Lines) Lines->Show(done, point);
             return true;
         };
         // Days finished ahead of the one awaited wait here to be written in order; with a trace,
@@ -462,7 +558,7 @@ public:
         TSweepSummary& summary = *made;
         if (Until)
             for (TPointSummary& p : summary.Points) p.TargetsMet = Until->Met(p.Point);
-        int status = WriteSummaryTo(SummaryStream, Err, summary, Options.Format);
+        int status = WriteSummaryTo(SummaryStream, Err, summary, Options.Format, Options.JsonVersion == 2);
         if (Interrupted) {
             if (Options.Format != TSummaryFormat::Text) Message(Err, InterruptedLine(summary));
             if (status == 0) status = 128 + StopSignal.load();
@@ -504,7 +600,86 @@ private:
             Message(Err, merged.Problem().Message);
             return Stop(2);
         }
-        return Stop(WriteSummaryTo(Out, Err, *merged, merge.Format));  // nothing follows a merge
+        if (merge.JsonVersion == 1 && UsesSweepForms(merged->Run)) {
+            Message(Err,
+                    "merge: --json-version 1: a run with --vary, --points or --by-hour has only the forms of "
+                    "version 2");
+            return Stop(2);
+        }
+        // Nothing follows a merge.
+        return Stop(WriteSummaryTo(Out, Err, *merged, merge.Format, merge.JsonVersion == 2));
+    }
+
+    // `describe`: the scenario's values with their names, ranges and meanings.
+    TStep Describe(const TDescribeOptions& describe) {
+        const TExpected<TScenarioInput> input = ReadScenarioInput(describe.ScenarioFile);
+        if (!input && StopRequested) return Stop(128 + StopSignal.load());
+        if (!input) {
+            Message(Err, FileProblem(describe.ScenarioFile, input.Problem()));
+            return Stop(2);
+        }
+        const TBaseScenario& s = input->Base;
+        const std::string text = describe.Format == TSummaryFormat::Json
+                                     ? DescribeJson(s.FileName, input->Sha256, s.Params, s.Schedule)
+                                     : DescribeText(s.FileName, input->Sha256, s.Params, s.Schedule);
+        return Stop(WriteTo(Out, Err, text, "the description"));
+    }
+
+    // `scenario-from-json`: the scenario file that describe's JSON describes.
+    TStep ScenarioFromJson(const TScenarioFromJsonOptions& back) {
+        const TExpected<std::string> bytes = ReadFileBytes(back.JsonFile, MaxPlanBytes + 1, true);
+        if (!bytes && StopRequested) return Stop(128 + StopSignal.load());
+        if (!bytes) {
+            Message(Err, FileProblem(back.JsonFile, bytes.Problem()));
+            return Stop(2);
+        }
+        if (bytes->size() > MaxPlanBytes) {
+            Message(Err, back.JsonFile + ": larger than the " + std::to_string(MaxPlanBytes) +
+                             " bytes a described scenario may have");
+            return Stop(2);
+        }
+        TSimParams params;
+        TDaySchedule schedule{};
+        if (const TExpected<void> read = ReadDescribedScenario(*bytes, params, schedule); !read) {
+            Message(Err, FileProblem(back.JsonFile, read.Problem()));
+            return Stop(2);
+        }
+        return Stop(WriteTo(Out, Err, ScenarioFileText(params, schedule), "the scenario"));
+    }
+
+    // --plan: the plan's options put in where it stands, and the whole run read again.
+    TStep TakePlan() {
+        TExpected<TPlannedArguments, TUsageError> planned = PlanArguments(Args, Options.PlanFile);
+        if (!planned) {
+            Message(Err, planned.Problem().Message);
+            return Stop(2);
+        }
+        TExpected<TCommandLine, TUsageError> command = ParseBatchOptions(planned->Args);
+        if (!command) {
+            Message(Err, Options.PlanFile + ": " + command.Problem().Message);
+            return Stop(2);
+        }
+        Options = std::move(std::get<TBatchOptions>(*command));  // a plan holds neither --help nor --version
+        RunArgs = std::move(planned->Args);
+        PlanUsed = std::move(planned->Plan);
+        if (PlanUsed->ProgramVersion != HALVORNE_VERSION)
+            Message(Err, PlanUsed->File + ": saved by halvorne-batch " + PlanUsed->ProgramVersion + ", not by this " +
+                             HALVORNE_VERSION + ": its results may differ from the run it was saved from");
+        // The plan's files (a design table) as they were saved; the option given anew takes one as it is.
+        if (const TExpected<void, TUsageError> same = SamePlannedInputs(*PlanUsed); !same) {
+            Message(Err, same.Problem().Message);
+            return Stop(2);
+        }
+        Inputs = PlanUsed->Inputs;
+        return {};
+    }
+
+    // The plan --save-plan writes: the run as it was asked, with the seed it used.
+    std::string PlanText() const {
+        if (Options.SavePlanFile.empty()) return std::string();
+        const TPlanInput scenario{Base.FileName, Options.ScenarioFile, ScenarioHash};
+        return PlanFileText(
+            PlanOfRun(RunArgs, HALVORNE_VERSION, Run.FirstSeed, scenario, Inputs, Options.SavePlanFile));
     }
 
     static TStop Stop(int status) { return TStop{status}; }
@@ -519,6 +694,11 @@ private:
     }
 
     const std::vector<std::string>& Args;
+    std::vector<std::string> RunArgs;  // the run's arguments, a plan's put in
+    std::optional<TPlanUse> PlanUsed;
+    std::optional<TRunDescription::TScenarioChange> ScenarioChange;
+    std::map<std::string, std::vector<TPlanInput>> Inputs;  // the files options have the run read, by option
+    std::unique_ptr<TProgressLines>& Lines;                 // --progress-format jsonl
     std::FILE* Out;
     std::FILE* Err;
     bool ErrIsTerminal;
@@ -532,10 +712,11 @@ private:
     std::vector<TPointRun> PointRuns;  // the points this run's pairs belong to
     unsigned Threads = 1;
     // The sinks of the outputs, each keeping its first write error.
-    TRunOutput Outputs[4] = {{"--trace", "the trace", &Options.TraceFile, {}},
+    TRunOutput Outputs[5] = {{"--trace", "the trace", &Options.TraceFile, {}},
                              {"--days", "the days", &Options.DaysFile, {}},
                              {"--hourly", "the hours", &Options.HoursFile, {}},
-                             {"--partial", "the partial result", &Options.PartialFile, {}}};
+                             {"--partial", "the partial result", &Options.PartialFile, {}},
+                             {"--save-plan", "the plan", &Options.SavePlanFile, {}}};
     std::unique_ptr<TPartialWriter> Partial;
     std::FILE* SummaryStream = Out;
     std::optional<TSweepTotals> Totals;
@@ -547,17 +728,23 @@ private:
 }  // namespace
 
 int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool errIsTerminal) {
+    std::unique_ptr<TProgressLines> lines;
     try {
         // From the start: a signal before the first day stops the run with nothing done.
         const TStopSignals signals;
-        TBatchCommand command(args, out, err, errIsTerminal);
-        for (const auto run :
-             {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::MakePlan,
-              &TBatchCommand::CheckOutputs, &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays,
-              &TBatchCommand::PrepareOutputs, &TBatchCommand::WriteSummary, &TBatchCommand::CommitOutputs}) {
-            if (const TStep step = (command.*run)(); !step) return step.Problem().Status;
+        TBatchCommand command(args, out, err, errIsTerminal, lines);
+        int status = 0;
+        for (const auto run : {&TBatchCommand::ReadArguments, &TBatchCommand::ReadScenario, &TBatchCommand::ReadPoints,
+                               &TBatchCommand::ReadInputs, &TBatchCommand::MakePlan, &TBatchCommand::CheckOutputs,
+                               &TBatchCommand::OpenOutputs, &TBatchCommand::RunDays, &TBatchCommand::PrepareOutputs,
+                               &TBatchCommand::WriteSummary, &TBatchCommand::CommitOutputs}) {
+            if (const TStep step = (command.*run)(); !step) {
+                status = step.Problem().Status;
+                break;
+            }
         }
-        return 0;
+        command.Ended(status);
+        return status;
     } catch (const std::bad_alloc&) {
         // Said without allocating: more memory may not be there.
         std::fputs("halvorne-batch: internal error: out of memory\n", err);
@@ -567,5 +754,9 @@ int BatchMain(const std::vector<std::string>& args, std::FILE* out, std::FILE* e
         std::fprintf(err, "%s: internal error\n", Program);
     }
     // Outputs not committed were abandoned by their sinks as the command went.
+    try {
+        if (lines) lines->End(3);
+    } catch (...) {  // no memory for the line either: the status tells it
+    }
     return 3;
 }

@@ -63,6 +63,22 @@ TTaken StoreFlag(TBatchOptions& o, const std::string&, uint64_t) {
     return {};
 }
 
+TTaken TakeProgressForm(TBatchOptions& o, const std::string& value) {
+    if (value == "bar")
+        o.ProgressForm = TProgressForm::Bar;
+    else if (value == "jsonl")
+        o.ProgressForm = TProgressForm::JsonLines;
+    else
+        return TUsageError{"--progress-format needs bar or jsonl, not '" + value + "'"};
+    return {};
+}
+
+TTaken TakePlan(TBatchOptions& o, const std::string& value) {
+    if (!o.PlanFile.empty()) return TUsageError{"--plan is given twice: a run takes one plan", false};
+    o.PlanFile = value;
+    return {};
+}
+
 TTaken TakeShard(TBatchOptions& o, const std::string& value) {
     const size_t slash = value.find('/');
     const auto k = slash == std::string::npos ? std::nullopt : DecimalValue(value.substr(0, slash), 1, MaxShards);
@@ -92,6 +108,10 @@ const TOptionInfo OptionTable[] = {
      "grid's column), Cars, People (every hour), CarsScale,\n"
      "PeopleScale (every hour times a factor 0 to 10)",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeOverride(o, true, v); }},
+    {"--points", nullptr, "FILE", TOptionValue::Input, 0, 0, TOptionScope::Run,
+     "the points from a CSV table, in place of --vary: a\n"
+     "header of names (those of --vary) and a row per point",
+     StoreText<&TBatchOptions::PointsFile>},
     {"--by-hour", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
      "the summary gives every hour's figures too", StoreFlag<&TBatchOptions::ByHour, true>},
     {"--threads", nullptr, "T", TOptionValue::Whole, 1, MaxThreads, TOptionScope::Run,
@@ -114,6 +134,12 @@ const TOptionInfo OptionTable[] = {
      StoreText<&TBatchOptions::PartialFile>},
     {"--format", nullptr, "F", TOptionValue::Format, 0, 0, TOptionScope::Both, "summary as text (default), json or csv",
      [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeFormat(o.Format, v); }},
+    {"--json-version", nullptr, "V", TOptionValue::Whole, 1, 2, TOptionScope::Both,
+     "the JSON summary's format version: 2 gives every run\n"
+     "the form of a sweep (and CSV its long form), 1 only a\n"
+     "run without --vary, --points and --by-hour (default:\n"
+     "1 for such a run, else 2)",
+     StoreNumber<&TBatchOptions::JsonVersion, uint32_t>},
     {"--confidence", nullptr, "LEVEL", TOptionValue::Level, 0, 0, TOptionScope::Both,
      "the level of every interval, 0 < LEVEL < 1 (default 0.95)",
      [](TBatchOptions& o, const std::string& v, uint64_t) -> TTaken {
@@ -166,6 +192,27 @@ const TOptionInfo OptionTable[] = {
     {"--no-progress", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
      "no progress bar (default: a bar only when standard error\nis a terminal)",
      StoreFlag<&TBatchOptions::Progress, TProgressMode::Off>},
+    {"--progress-format", nullptr, "F", TOptionValue::Choice, 0, 0, TOptionScope::Run,
+     "progress as a bar (default) or jsonl: a JSON object a\n"
+     "line on standard error about twice a second, the last\n"
+     "with the exit status; shown also when standard error\n"
+     "is no terminal, unless --no-progress is given",
+     [](TBatchOptions& o, const std::string& v, uint64_t) { return TakeProgressForm(o, v); }},
+    {"--plan", nullptr, "FILE", TOptionValue::File, 0, 0, TOptionScope::Run,
+     "runs the plan FILE (see --save-plan); an option given\n"
+     "after --plan replaces the plan's value of it (a --set,\n"
+     "--vary or --points the plan's whole set of them), and\n"
+     "a SCENARIO the plan's",
+     [](TBatchOptions& o, const std::string& v, uint64_t) { return TakePlan(o, v); }},
+    {"--save-plan", nullptr, "FILE", TOptionValue::File, 0, 0, TOptionScope::Run,
+     "writes the run as asked to FILE, a plan for --plan:\n"
+     "every option, the seed used, the scenario and design\n"
+     "table with their SHA-256",
+     StoreText<&TBatchOptions::SavePlanFile>},
+    {"--scenario-changed-ok", nullptr, nullptr, TOptionValue::None, 0, 0, TOptionScope::Run,
+     "runs a plan whose scenario has changed since it was\n"
+     "saved (the summary says so)",
+     StoreFlag<&TBatchOptions::ScenarioChangedOk, true>},
     {"--list", nullptr, "FILE", TOptionValue::Output, 0, 0, TOptionScope::Merge,
      "merge: the partial files named in FILE, one a line\n"
      "(\"-\": standard input); a FOLDER among the partial\n"
@@ -205,6 +252,7 @@ std::optional<TUsageError> ValueProblem(const TOptionInfo& o, const std::string&
             if (value.empty()) return TUsageError{std::string(o.Name) + " needs a file name or \"-\""};
             return std::nullopt;
         case TOptionValue::File:
+        case TOptionValue::Input:
             if (value.empty() || value == "-") return TUsageError{std::string(o.Name) + " needs a file name"};
             return std::nullopt;
         default: return std::nullopt;
@@ -259,13 +307,90 @@ TExpected<TCommandLine, TUsageError> ParseMerge(const std::vector<std::string>& 
     }
     merge.Format = taken.Format;
     merge.Summary = taken.Summary;
+    merge.JsonVersion = taken.JsonVersion;
     if (merge.PartialFiles.empty() && merge.Lists.empty()) return TUsageError{"merge: no partial files given"};
     return TCommandLine{std::move(merge)};
+}
+
+// `describe [--format text|json] SCENARIO` and `scenario-from-json FILE`: a file and, for
+// describe, the form.
+TExpected<TCommandLine, TUsageError> ParseFileCommand(const std::vector<std::string>& args) {
+    const std::string& command = args.front();
+    const bool describe = command == "describe";
+    TDescribeOptions options;
+    std::optional<std::string> file;
+    bool optionsEnded = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (file) return TUsageError{command + ": more than one file: " + arg};
+            file = arg;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return TCommandLine{TInfoRequest::Help};
+        if (arg == "--version") return TCommandLine{TInfoRequest::Version};
+        // Named without a value, as --name=value and --name value are the same option.
+        if (!describe || (arg != "--format" && !arg.starts_with("--format=")))
+            return TUsageError{command + ": unknown option: " + arg.substr(0, arg.find('='))};
+        std::string value;
+        if (arg != "--format")
+            value = arg.substr(std::string_view("--format=").size());
+        else if (i + 1 < args.size())
+            value = args[++i];
+        else
+            return TUsageError{"missing value after " + arg};
+        if (value == "text")
+            options.Format = TSummaryFormat::Text;
+        else if (value == "json")
+            options.Format = TSummaryFormat::Json;
+        else
+            return TUsageError{"describe: --format needs text or json, not '" + value + "'"};
+    }
+    if (!file) return TUsageError{command + (describe ? ": no scenario file given" : ": no JSON file given")};
+    if (!describe) return TCommandLine{TScenarioFromJsonOptions{*file}};
+    options.ScenarioFile = *file;
+    return TCommandLine{std::move(options)};
 }
 
 }  // namespace
 
 std::span<const TOptionInfo> BatchOptionTable() { return OptionTable; }
+
+const TOptionInfo* FindRunOption(std::string_view name) { return FindOption(name, false); }
+
+TExpected<void, TUsageError> TakeRunOption(TBatchOptions& options, const TOptionInfo& o, const std::string& value) {
+    uint64_t number = 0;
+    if (const auto problem = ValueProblem(o, value, number)) return *problem;
+    if (!o.Take) return {};
+    return o.Take(options, value, number);
+}
+
+TExpected<void, TUsageError> WalkRunArguments(const std::vector<std::string>& args, const TArgumentVisit& visit) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        TGivenOption given;
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
+            given.Value = arg;
+        } else if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        } else {
+            TExpected<TOptionAt, TUsageError> at = OptionAt(args, i, false);
+            if (!at) return at.Problem();
+            given.Option = at->Option;
+            given.Value = std::move(at->Value);
+        }
+        const TExpected<bool, TUsageError> more = visit(given);
+        if (!more) return more.Problem();
+        if (!*more) break;
+    }
+    return {};
+}
 
 std::string BatchUsage() {
     std::string options;
@@ -285,10 +410,15 @@ std::string BatchUsage() {
         }
     }
     return "Usage: halvorne-batch [options] SCENARIO.Sim\n"
+           "       halvorne-batch --plan FILE [options] [SCENARIO.Sim]\n"
            "       halvorne-batch merge [--format F] [--list FILE] [--confidence LEVEL]\n"
            "             [--quantiles LIST] [--baseline K] [--compare all] PARTIAL|FOLDER...\n"
+           "       halvorne-batch describe [--format text|json] SCENARIO.Sim\n"
+           "       halvorne-batch scenario-from-json FILE.json > NEW.Sim\n"
            "Runs simulated days of a scenario without windows and summarises them; sweeps\n"
-           "values across points, and runs or merges the shards of a large run.\n"
+           "values across points, and runs or merges the shards of a large run. describe\n"
+           "lists a scenario's values with their names, ranges and meanings; its JSON\n"
+           "form read by scenario-from-json gives back the scenario file.\n"
            "\n" +
            options +
            "\n"
@@ -304,34 +434,36 @@ std::string BatchUsage() {
 
 TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::string>& args) {
     if (!args.empty() && args.front() == "merge") return ParseMerge(args);
+    if (!args.empty() && (args.front() == "describe" || args.front() == "scenario-from-json"))
+        return ParseFileCommand(args);
     TBatchOptions options;
     bool haveScenario = false;
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-' || arg == "-") {
-            if (haveScenario) return TUsageError{"more than one scenario file: " + arg};
-            options.ScenarioFile = arg;
-            haveScenario = true;
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        TExpected<TOptionAt, TUsageError> at = OptionAt(args, i, false);
-        if (!at) return at.Problem();
-        const TOptionInfo& o = *at->Option;
-        if (std::string_view(o.Name) == "--help") return TCommandLine{TInfoRequest::Help};
-        if (std::string_view(o.Name) == "--version") return TCommandLine{TInfoRequest::Version};
-        uint64_t number = 0;
-        if (const auto problem = ValueProblem(o, at->Value, number)) return *problem;
-        if (const TTaken taken = o.Take(options, at->Value, number); !taken) return taken.Problem();
-    }
+    std::optional<TInfoRequest> info;
+    const TExpected<void, TUsageError> walked =
+        WalkRunArguments(args, [&](const TGivenOption& given) -> TExpected<bool, TUsageError> {
+            if (!given.Option) {
+                if (haveScenario) return TUsageError{"more than one scenario file: " + given.Value};
+                options.ScenarioFile = given.Value;
+                haveScenario = true;
+                return true;
+            }
+            const std::string_view name = given.Option->Name;
+            if (name == "--help" || name == "--version") {
+                info = name == "--help" ? TInfoRequest::Help : TInfoRequest::Version;
+                return false;
+            }
+            if (const TTaken taken = TakeRunOption(options, *given.Option, given.Value); !taken) return taken.Problem();
+            return true;
+        });
+    if (!walked) return walked.Problem();
+    if (info) return TCommandLine{*info};
+    // The plan gives the rest; the run it makes is held to the checks below.
+    if (!options.PlanFile.empty()) return TCommandLine{std::move(options)};
     if (!haveScenario) return TUsageError{"no scenario file given"};
     // Seeds from the clock would differ from shard to shard, and the parts would not merge.
     if (options.Shard && !options.Seed) return TUsageError{"--shard needs --seed: every shard must run the same plan", false};
-    if (options.Summary.Baseline > options.Plan.PointCount())
+    // A design table's points are counted once it is read.
+    if (options.PointsFile.empty() && options.Summary.Baseline > options.Plan.PointCount())
         return TUsageError{"--baseline " + std::to_string(options.Summary.Baseline) + ": the plan has " +
                                std::to_string(options.Plan.PointCount()) + " point" +
                                (options.Plan.PointCount() == 1 ? "" : "s"),
@@ -353,5 +485,10 @@ TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::st
     int toStandardOutput = 0;
     for (const std::string* f : {&options.TraceFile, &options.DaysFile, &options.HoursFile}) toStandardOutput += *f == "-";
     if (toStandardOutput > 1) return TUsageError{"only one of --trace, --days and --hourly may be \"-\""};
+    if (!options.PointsFile.empty() && !options.Plan.Varies().empty())
+        return TUsageError{"--points and --vary do not go together: the design table gives every point", false};
+    if (options.JsonVersion == 1 && (!options.Plan.Varies().empty() || !options.PointsFile.empty() || options.ByHour))
+        return TUsageError{"--json-version 1: a run with --vary, --points or --by-hour has only the forms of version 2",
+                           false};
     return TCommandLine{std::move(options)};
 }

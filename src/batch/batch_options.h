@@ -4,9 +4,11 @@
 // the usage text and the messages about their values.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -18,6 +20,7 @@
 
 enum class TSummaryFormat { Text, Json, Csv };
 enum class TProgressMode { Auto, On, Off };
+enum class TProgressForm { Bar, JsonLines };
 
 struct TShardPart {
     uint32_t K = 1;  // this part, from 1
@@ -42,12 +45,19 @@ struct TBatchOptions {
     // Each point in blocks of Replications days until every target is met, or MaxDays.
     std::vector<TUntilTarget> Until;
     uint32_t MaxDays = 0;
+    TProgressForm ProgressForm = TProgressForm::Bar;
+    uint32_t JsonVersion = 0;        // of the JSON summary (and with 2 the long CSV); 0: as the run has it
+    std::string PointsFile;          // a design table giving the points, in place of --vary
+    std::string PlanFile;            // a plan whose options stand in place of --plan
+    std::string SavePlanFile;        // where the run is written down as a plan
+    bool ScenarioChangedOk = false;  // a plan's scenario may have changed since it was saved
 };
 
 // `halvorne-batch merge [--format F] [--list FILE] PARTIAL|FOLDER...`
 struct TMergeOptions {
     TSummaryFormat Format = TSummaryFormat::Text;
     TSummaryOptions Summary;
+    uint32_t JsonVersion = 0;
     std::vector<std::string> PartialFiles;  // partial files and folders of them, as given
     std::vector<std::string> Lists;         // files that name partial files, one a line
 };
@@ -57,10 +67,23 @@ struct TUsageError {
     bool WithUsage = true;   // followed by the usage text; a bad value of an option is told alone
 };
 
+// `halvorne-batch describe [--format text|json] SCENARIO.Sim`: the scenario's values with their
+// names, ranges and meanings.
+struct TDescribeOptions {
+    std::string ScenarioFile;
+    TSummaryFormat Format = TSummaryFormat::Text;  // text or json
+};
+
+// `halvorne-batch scenario-from-json FILE.json`: the scenario file that describe's JSON describes.
+struct TScenarioFromJsonOptions {
+    std::string JsonFile;
+};
+
 enum class TInfoRequest { Help, Version };
 
 // What a command line asks for.
-using TCommandLine = std::variant<TBatchOptions, TMergeOptions, TInfoRequest>;
+using TCommandLine =
+    std::variant<TBatchOptions, TMergeOptions, TInfoRequest, TDescribeOptions, TScenarioFromJsonOptions>;
 
 // What an option's value must be.
 enum class TOptionValue {
@@ -75,6 +98,7 @@ enum class TOptionValue {
     Levels,    // quantile levels, 0 <= LEVEL <= 1, separated by commas
     Choice,    // one word the option names
     Target,    // FIGURE:WIDTH
+    Input,     // a file name, not "-", of a file the run reads: a plan records its SHA-256
 };
 
 // Where an option may stand: in a run, after merge, or in both.
@@ -99,7 +123,27 @@ struct TOptionInfo {          // NOLINT(clang-analyzer-optin.performance.Padding
 // Every option, in the order of the usage text.
 std::span<const TOptionInfo> BatchOptionTable();
 
-// `args` are the arguments after the program name.
+// The option of a run named `name` ("--seed", or an alias), or nullptr.
+const TOptionInfo* FindRunOption(std::string_view name);
+
+// Holds `value` to the rules of option `o` and stores it in `options`, as the command line does.
+TExpected<void, TUsageError> TakeRunOption(TBatchOptions& options, const TOptionInfo& o, const std::string& value);
+
+// One argument of a run: an option with its value (empty for a flag), or a scenario file's name
+// (Option nullptr).
+struct TGivenOption {
+    const TOptionInfo* Option = nullptr;
+    std::string Value;
+};
+
+// Walks the arguments of a run in order, each option with its value however it was written,
+// and each other word. `visit` goes on (true), ends the walk (false) or refuses; so does the
+// walk itself at an unknown option or a missing value.
+using TArgumentVisit = std::function<TExpected<bool, TUsageError>(const TGivenOption& given)>;
+TExpected<void, TUsageError> WalkRunArguments(const std::vector<std::string>& args, const TArgumentVisit& visit);
+
+// `args` are the arguments after the program name. With --plan, the options are taken as given
+// and the checks of a whole run are left for the run the plan gives (see plan_arguments.h).
 TExpected<TCommandLine, TUsageError> ParseBatchOptions(const std::vector<std::string>& args);
 
 // The usage text, ending in a line end.

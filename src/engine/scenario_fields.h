@@ -33,17 +33,24 @@ struct TScenarioField {
     int32_t Highest;        // inclusive
     int32_t Default;
     bool PercentageRule;    // BusPercent + LorryPercent must not exceed 100
+    const char* Meaning;    // what the value is, as halvorne-batch describe tells it
 };
 
 // In file order (row i is line i + 1 of a scenario file), which is also the member order of
 // TSimParams.
 inline constexpr std::array<TScenarioField, 6> ScenarioFields = {{
-    {"LorryPercent", &TSimParams::LorryPercent, 3, 0, 100, 10, true},
-    {"BusPercent", &TSimParams::BusPercent, 2, 0, 100, 10, true},
-    {"MoveForward", &TSimParams::MoveForward, 5, 50, 200, 80, false},
-    {"MoveVariation", &TSimParams::MoveVariation, 6, 2, 20, 10, false},
-    {"RoadLength", &TSimParams::RoadLength, 1, 500, 5000, 1000, false},
-    {"CrossingTime", &TSimParams::CrossingTime, 4, 3, 10, 3, false},
+    {"LorryPercent", &TSimParams::LorryPercent, 3, 0, 100, 10, true,
+     "share of arriving vehicles that are lorries, per cent (with BusPercent at most 100)"},
+    {"BusPercent", &TSimParams::BusPercent, 2, 0, 100, 10, true,
+     "share of arriving vehicles that are buses, per cent (with LorryPercent at most 100)"},
+    {"MoveForward", &TSimParams::MoveForward, 5, 50, 200, 80, false,
+     "nominal move of a vehicle in a minute, distance units"},
+    {"MoveVariation", &TSimParams::MoveVariation, 6, 2, 20, 10, false,
+     "largest deviation of a minute's move either way, distance units"},
+    {"RoadLength", &TSimParams::RoadLength, 1, 500, 5000, 1000, false,
+     "length of the road, distance units; the crossing is at its midpoint"},
+    {"CrossingTime", &TSimParams::CrossingTime, 4, 3, 10, 3, false,
+     "minutes from the second person waiting to the crossing"},
 }};
 
 // The percentage rule's limit on BusPercent + LorryPercent.

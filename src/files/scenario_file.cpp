@@ -3,6 +3,17 @@
 
 #include "integer_text.h"
 
+std::string ScenarioFileText(const TSimParams& params, const TDaySchedule& schedule) {
+    std::string text;
+    const auto line = [&text](int32_t value) { text += std::to_string(value) + "\r\n"; };
+    for (const TScenarioField& field : ScenarioFields) line(params.*field.Member);
+    for (const THourDemand& hour : schedule) {
+        line(hour.Cars);
+        line(hour.People);
+    }
+    return text;
+}
+
 void SaveScenario(TWorkFile& file, const std::string& fileName, const TSimParams& params,
                   const TDaySchedule& schedule) {
     TWorkFileGuard guard(file);

@@ -11,6 +11,9 @@
 #include "sim_types.h"
 #include "work_file.h"
 
+// The 54 lines as Save writes them, each ending in CR LF.
+std::string ScenarioFileText(const TSimParams& params, const TDaySchedule& schedule);
+
 // Creates or replaces `fileName` with the 54 lines. The old file stays whole if this fails.
 void SaveScenario(TWorkFile& file, const std::string& fileName, const TSimParams& params,
                   const TDaySchedule& schedule);

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -36,14 +37,17 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include "parameter_check.h"
 #include "plan/scenario_input.h"
 #include "platform_errors.h"
 #include "processors.h"
+#include "program.h"
 #include "run/day_run.h"
 #include "unit1.h"
 #include "unit3.h"
+#include "whole_file.h"
 
 // The parameters in the order of the main window's boxes, then the scales.
 const std::vector<std::string> ExperimentNames = [] {
@@ -145,6 +149,20 @@ QString ScenarioText(const QString& name, const TSimParams& s) {
         text += QStringLiteral("%1 %2, ").arg(QString::fromLatin1(f.Name)).arg(s.*f.Member);
     return text + QStringLiteral("and its demand table)");
 }
+
+// A point's varied values as the table and the legend show them: "600, 3, 1.5".
+QString ValuesText(const std::vector<std::string>& values) {
+    QString text;
+    for (const std::string& v : values)
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QString::fromStdString(v);
+    return text;
+}
+
+// Options of a plan that say how a batch run writes or shows its results, not what its days
+// are: the window has its own table and plot, and runs every point.
+constexpr std::string_view PlanOutputOptions[] = {"--trace",        "--days",     "--hourly",      "--partial",
+                                                  "--format",       "--progress", "--no-progress", "--progress-format",
+                                                  "--json-version", "--shard"};
 
 // The points an hourly figure draws a line for: every one, or MaxHourLines spread from the first to the last.
 std::vector<size_t> HourLinePoints(size_t points) {
@@ -248,7 +266,7 @@ QVariant TSweepTableModel::data(const QModelIndex& index, int role) const {
     const auto count = [](const TFigureSummary* s) { return s && (s->N > 0) ? QString::number(s->N) : QString(); };
     switch (index.column()) {
         case cPoint: return QString::number(p.Point);
-        case cValue: return p.Values.empty() ? QString() : QString::fromStdString(p.Values.front());
+        case cValue: return ValuesText(p.Values);
         case cHour: return Hourly() ? QString::number(hour) : QString();
         case cN: return f ? QString::number(f->N) : QString();
         case cMean: return f && f->N ? Number(f->Mean) : QString();
@@ -477,6 +495,17 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
         "Put the halvorne-batch command that runs this sweep, and saves the same table, on the clipboard"));
     VaryBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FigureBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    OpenPlanButton = new QPushButton(QStringLiteral("Open Plan..."));
+    OpenPlanButton->setObjectName(QStringLiteral("OpenPlanButton"));
+    OpenPlanButton->setToolTip(
+        QStringLiteral("Sets up the experiment of a plan file, as halvorne-batch --plan runs it"));
+    SavePlanButton = new QPushButton(QStringLiteral("Save Plan..."));
+    SavePlanButton->setObjectName(QStringLiteral("SavePlanButton"));
+    SavePlanButton->setToolTip(QStringLiteral("Writes this experiment as a plan file for halvorne-batch --plan"));
+    PlanLabel = new QLabel;
+    PlanLabel->setObjectName(QStringLiteral("PlanLabel"));
+    PlanLabel->setWordWrap(true);
+    PlanLabel->hide();
 
     auto* plan = new QGridLayout;
     plan->addWidget(new QLabel(QStringLiteral("Vary")), 0, 0);
@@ -511,6 +540,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     run->addWidget(Progress, 1);
     auto* save = new QHBoxLayout;
     save->addWidget(CopyCommandButton);
+    save->addWidget(OpenPlanButton);
+    save->addWidget(SavePlanButton);
     save->addStretch(1);
     save->addWidget(HoursBox);
     save->addWidget(SaveTableButton);
@@ -526,6 +557,7 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     auto* layout = new QVBoxLayout(Client());
     layout->addWidget(ScenarioLabel);
     layout->addLayout(plan);
+    layout->addWidget(PlanLabel);
     layout->addLayout(run);
     layout->addWidget(Status);
     layout->addWidget(results, 1);
@@ -545,6 +577,8 @@ TExperimentForm::TExperimentForm() : Day(RunSweepDay) {
     connect(SaveTableButton, &QPushButton::clicked, this, handle(&TExperimentForm::SaveTableClick));
     connect(SaveImageButton, &QPushButton::clicked, this, handle(&TExperimentForm::SaveImageClick));
     connect(CopyCommandButton, &QPushButton::clicked, this, handle(&TExperimentForm::CopyCommandClick));
+    connect(OpenPlanButton, &QPushButton::clicked, this, handle(&TExperimentForm::OpenPlanClick));
+    connect(SavePlanButton, &QPushButton::clicked, this, handle(&TExperimentForm::SavePlanClick));
     connect(FromEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(ToEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
     connect(StepEdit, &QLineEdit::textEdited, RangeButton, [this] { RangeButton->setChecked(true); });
@@ -623,6 +657,12 @@ void TExperimentForm::TakeLook(const QFont& font, int32_t fontColour) {
 }
 
 void TExperimentForm::VaryChange() {
+    // A value chosen to vary takes the place of what a plan opened before gave.
+    if (!PlanSets.empty() || PlanPoints) {
+        PlanSets.clear();
+        PlanPoints.reset();
+        ShowPlanLabel();
+    }
     // Every name in the box is one of the experiment's.
     const std::optional<TOverrideName> name = FindOverrideName(VaryBox->currentText().toStdString());
     if (!name) return;
@@ -764,7 +804,8 @@ std::vector<QString> TExperimentForm::FieldProblems() const {
             }
         }
     };
-    checkValues();
+    // A plan's design table gives the points in place of the fields.
+    if (!PlanPoints) checkValues();
 
     if (!SeedValue(Trimmed(SeedEdit->text())))
         problems.push_back(QStringLiteral("First seed: needs a whole number from 0 to %1, not '%2'")
@@ -778,8 +819,10 @@ std::vector<QString> TExperimentForm::FieldProblems() const {
     const std::string values = RangeButton->isChecked() ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
                                                               ":" + Trimmed(StepEdit->text())
                                                         : Trimmed(ListEdit->text());
-    if (const TExpected<TOverride> all = ParseOverride(true, VaryBox->currentText().toStdString() + "=" + values)) {
-        const auto points = static_cast<uint64_t>(all->Values.size());
+    const TExpected<TOverride> all = ParseOverride(true, VaryBox->currentText().toStdString() + "=" + values);
+    if (PlanPoints || all) {
+        const auto points =
+            PlanPoints ? static_cast<uint64_t>(PlanPoints->Rows()) : static_cast<uint64_t>(all->Values.size());
         const auto baseline = static_cast<uint64_t>(BaselineBox->value());
         if (baseline > points)
             problems.push_back(QStringLiteral("Baseline point: %1, but the sweep has %2 point%3")
@@ -811,11 +854,25 @@ std::optional<TSweepRequest> TExperimentForm::ReadRequest() {
     const std::string values = RangeButton->isChecked() ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
                                                               ":" + Trimmed(StepEdit->text())
                                                         : Trimmed(ListEdit->text());
-    TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
-    if (!parsed) return refuse({QString::fromStdString(parsed.Problem().Message)});
     TSweepRequest request;
-    if (const TExpected<void> added = request.Plan.Add(std::move(*parsed)); !added)
-        return refuse({QString::fromStdString(added.Problem().Message)});
+    // An opened plan's --set values, and its design table in place of the fields.
+    for (const TOverride& set : PlanSets)
+        if (const TExpected<void> added = request.Plan.Add(set); !added)
+            return refuse({QString::fromStdString(added.Problem().Message)});
+    if (PlanPoints) {
+        if (PlanPoints->Rows() > MaxWindowValues)
+            return refuse({QStringLiteral("Plan: the design table %1 has %2 points, more than the %3 this window plots")
+                               .arg(QString::fromStdString(PlanPoints->FileName))
+                               .arg(PlanPoints->Rows())
+                               .arg(MaxWindowValues)});
+        if (const TExpected<void> added = request.Plan.SetDesign(*PlanPoints); !added)
+            return refuse({QString::fromStdString(added.Problem().Message)});
+    } else {
+        TExpected<TOverride> parsed = ParseOverride(true, name + "=" + values);
+        if (!parsed) return refuse({QString::fromStdString(parsed.Problem().Message)});
+        if (const TExpected<void> added = request.Plan.Add(std::move(*parsed)); !added)
+            return refuse({QString::fromStdString(added.Problem().Message)});
+    }
     request.Base.FileName = ScenarioName().toStdString();
     request.Base.Params = Form3->Params;
     request.Base.Schedule = Form1->Schedule;
@@ -852,7 +909,12 @@ QString TExperimentForm::CommandLine() {
                                                   "could read. Save it in the main window first."));
         return {};
     }
-    const TOverride& vary = request->Plan.Varies().front();
+    // Names the plan gives a value: a scenario's own value for one of them is not the run's.
+    const auto planned = [&](const std::string& name) {
+        const auto named = [&](const TOverride& o) { return o.Name.Canonical == name; };
+        return std::any_of(request->Plan.Sets().begin(), request->Plan.Sets().end(), named) ||
+               std::any_of(request->Plan.Varies().begin(), request->Plan.Varies().end(), named);
+    };
     QStringList words = {QStringLiteral("halvorne-batch"), QStringLiteral("--seed"),
                          QString::number(request->FirstSeed), QStringLiteral("--replications"),
                          QString::number(request->Replications)};
@@ -866,8 +928,8 @@ QString TExperimentForm::CommandLine() {
             return {};
         }
         const auto set = [&](const std::string& name, int32_t value, int32_t inFile) {
-            // The varied value is the --vary's.
-            if (value != inFile && name != vary.Name.Canonical)
+            // A varied or set value is the plan's.
+            if (value != inFile && !planned(name))
                 words << QStringLiteral("--set")
                       << QString::fromStdString(name) + QLatin1Char('=') + QString::number(value);
         };
@@ -880,11 +942,19 @@ QString TExperimentForm::CommandLine() {
             set(DemandValueName(TOverrideKind::HourPeople, static_cast<int>(h)), now.People, inFile.People);
         }
     }
-    const QString values = RangeButton->isChecked()
-                               ? QString::fromStdString(Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
-                                                        ":" + Trimmed(StepEdit->text()))
-                               : QString::fromStdString(Trimmed(ListEdit->text()));
-    words << QStringLiteral("--vary") << QString::fromStdString(vary.Name.Canonical) + QLatin1Char('=') + values;
+    for (const TOverride& set : PlanSets) words << QStringLiteral("--set") << QString::fromStdString(set.PlanText());
+    if (PlanPoints) {
+        // The table as the plan found it, named so that any folder finds it.
+        words << QStringLiteral("--points")
+              << QFileInfo(QFile::decodeName(PlanPoints->Columns.front().FromFile.c_str())).absoluteFilePath();
+    } else {
+        const QString values = RangeButton->isChecked()
+                                   ? QString::fromStdString(Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) +
+                                                            ":" + Trimmed(StepEdit->text()))
+                                   : QString::fromStdString(Trimmed(ListEdit->text()));
+        words << QStringLiteral("--vary")
+              << QString::fromStdString(request->Plan.Varies().front().Name.Canonical) + QLatin1Char('=') + values;
+    }
     if (request->Threads != DefaultThreads()) words << QStringLiteral("--threads") << QString::number(request->Threads);
     if (!(request->Summary.Confidence == DefaultConfidence))
         words << QStringLiteral("--confidence") << QString::fromStdString(Trimmed(LevelEdit->text()));
@@ -909,12 +979,16 @@ void TExperimentForm::RunClick() {
     std::optional<TSweepRequest> request = ReadRequest();
     if (!request) return;
 
+    // One value varied is plotted against its values; the points of a design table against
+    // their numbers.
+    const auto& design = request->Plan.Design();
     const TOverride& vary = request->Plan.Varies().front();
-    VariedName = QString::fromStdString(vary.Name.Canonical);
+    VariedName = design ? ValuesText(request->Plan.VariedNames()) : QString::fromStdString(vary.Name.Canonical);
+    AxisName = design ? QStringLiteral("Point of %1").arg(QString::fromStdString(design->FileName)) : VariedName;
     PointX.clear();
     std::vector<TPointSummary> points;
     for (uint64_t p = 1; p <= request->Plan.PointCount(); ++p) {
-        PointX.push_back(ValueNumber(vary.Values[static_cast<size_t>(p - 1)]));
+        PointX.push_back(design ? static_cast<double>(p) : ValueNumber(vary.Values[static_cast<size_t>(p - 1)]));
         TPointSummary s;
         s.Point = p;
         s.Values = request->Plan.VariedTexts(p);
@@ -926,8 +1000,10 @@ void TExperimentForm::RunClick() {
     Result.reset();
 
     ScenarioLabel->setText(ScenarioText(QString::fromStdString(request->Base.FileName), request->Base.Params));
-    Chart->setTitle(QStringLiteral("%1: %2 varied, %3 days per point, first seed %4")
-                        .arg(QString::fromStdString(request->Base.FileName), VariedName)
+    Chart->setTitle(QStringLiteral("%1: %2, %3 days per point, first seed %4")
+                        .arg(QString::fromStdString(request->Base.FileName),
+                             design ? QStringLiteral("the points of %1").arg(QString::fromStdString(design->FileName))
+                                    : VariedName + QStringLiteral(" varied"))
                         .arg(request->Replications)
                         .arg(request->FirstSeed));
 
@@ -1002,9 +1078,9 @@ void TExperimentForm::Finish(const TSweepReport& report) {
 }
 
 void TExperimentForm::ShowIdle(bool idle) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{VaryBox, RangeButton, FromEdit, ToEdit, StepEdit, ListButton, ListEdit,
-                                         DaysBox, SeedEdit, ThreadsBox, LevelEdit, BaselineBox, RunButton})
+    for (QWidget* w : std::initializer_list<QWidget*>{VaryBox, RangeButton, FromEdit, ToEdit, StepEdit, ListButton,
+                                                      ListEdit, DaysBox, SeedEdit, ThreadsBox, LevelEdit, BaselineBox,
+                                                      RunButton, OpenPlanButton, SavePlanButton})
         w->setEnabled(idle);
     CancelButton->setEnabled(!idle);
     const bool results = idle && Result && Result->DaysDone > 0;
@@ -1072,9 +1148,7 @@ void TExperimentForm::Plot(bool layout) {
                 values.emplace_back(static_cast<double>(h) + 0.5,
                                     TSweepTableModel::Find(points[k], figure, h, difference, baseline));
             lines.push_back(std::move(values));
-            const QString value =
-                points[k].Values.empty() ? QString() : QString::fromStdString(points[k].Values.front());
-            names.push_back(QStringLiteral("%1 %2").arg(VariedName, value));
+            names.push_back(QStringLiteral("%1 %2").arg(VariedName, ValuesText(points[k].Values)));
         }
     }
 
@@ -1157,8 +1231,8 @@ void TExperimentForm::Plot(bool layout) {
                                   : QStringList{label, QStringLiteral("Mean")});
     AxisX->setTickType(QValueAxis::TicksDynamic);
     AxisX->setLabelFormat(hourly ? QStringLiteral("%d") : QStringLiteral("%g"));
-    Titles->Set(AxisX, hourly ? QStringList{QStringLiteral("Hour of the day"), QStringLiteral("Hour")}
-                              : QStringList{VariedName});
+    Titles->Set(
+        AxisX, hourly ? QStringList{QStringLiteral("Hour of the day"), QStringLiteral("Hour")} : QStringList{AxisName});
     FitTicks(Chart->plotArea().width());
 }
 
@@ -1211,4 +1285,210 @@ void TExperimentForm::SaveImageClick() {
         Picture->grab().save(&buffer, "PNG");
     }
     SaveWithDialog(ImageDialog, png, Form1->CurrentFileName);
+}
+
+// ---- plan files --------------------------------------------------------------------------------
+
+void TExperimentForm::ShowPlanLabel() {
+    QStringList parts;
+    if (!PlanSets.empty()) {
+        QString sets = QStringLiteral("--set");
+        for (const TOverride& o : PlanSets) sets += QLatin1Char(' ') + QString::fromStdString(o.PlanText());
+        parts << sets;
+    }
+    if (PlanPoints)
+        parts << QStringLiteral("the %1 points of %2 (%3) in place of Vary")
+                     .arg(PlanPoints->Rows())
+                     .arg(QString::fromStdString(PlanPoints->FileName))
+                     .arg(ValuesText([this] {
+                         std::vector<std::string> names;
+                         for (const TOverride& c : PlanPoints->Columns) names.push_back(c.Name.Canonical);
+                         return names;
+                     }()));
+    PlanLabel->setText(QStringLiteral("From the plan: ") + parts.join(QStringLiteral("; ")) +
+                       QStringLiteral(". Choosing a value in Vary sets them aside."));
+    PlanLabel->setVisible(!parts.isEmpty());
+}
+
+bool TExperimentForm::ScenarioSavedForPlan() {
+    const bool unsaved = Form1->CurrentFileName.isEmpty() || Form1->CurrentFileLoadFailed;
+    if (!unsaved && !Form1->ScenarioModified()) return true;
+    const QString text = unsaved ? QStringLiteral("The scenario is not saved in a file, and a plan names its file.")
+                                 : QStringLiteral(
+                                       "The scenario has changes that are not saved in %1, the file a plan "
+                                       "names.")
+                                       .arg(Form1->CurrentFileName);
+    switch (Dialogs().SaveChanges(QStringLiteral("Save Plan"), text, QStringLiteral("Save the scenario first?"))) {
+        case TSaveChoice::Cancel: return false;
+        case TSaveChoice::Discard: return !unsaved;  // the plan names the file as it was last saved
+        case TSaveChoice::Save: break;
+    }
+    // A save cancelled, refused by the table's check or failed leaves no file to name.
+    Form1->Save1Click();
+    return !Form1->CurrentFileName.isEmpty() && !Form1->CurrentFileLoadFailed && !Form1->ScenarioModified();
+}
+
+TPlanFile TExperimentForm::PlanOfControls(const std::string& planFile, const TPlanInput& scenario) const {
+    const auto text = [](const char* name, std::string value) {
+        return TPlanOption{name, TPlanOption::TKind::Text, {std::move(value)}, {}, 0};
+    };
+    TPlanFile plan;
+    plan.ProgramVersion = ProgramVersion().toStdString();
+    plan.Scenario = {scenario.Name, PlanPath(scenario.Path, planFile), scenario.Sha256};
+    plan.Options.push_back(text("--seed", Trimmed(SeedEdit->text())));
+    plan.Options.push_back(text("--replications", std::to_string(DaysBox->value())));
+    if (!PlanSets.empty()) {
+        TPlanOption sets = text("--set", {});
+        sets.Values.clear();
+        for (const TOverride& o : PlanSets) sets.Values.push_back(o.PlanText());
+        plan.Options.push_back(std::move(sets));
+    }
+    if (PlanPoints) {
+        const std::string& path = PlanPoints->Columns.front().FromFile;
+        plan.Options.push_back({"--points",
+                                TPlanOption::TKind::Input,
+                                {},
+                                {{PlanPoints->FileName, PlanPath(path, planFile), PlanPoints->Sha256}},
+                                0});
+    } else {
+        const std::string values =
+            RangeButton->isChecked()
+                ? Trimmed(FromEdit->text()) + ":" + Trimmed(ToEdit->text()) + ":" + Trimmed(StepEdit->text())
+                : Trimmed(ListEdit->text());
+        plan.Options.push_back(text("--vary", VaryBox->currentText().toStdString() + "=" + values));
+    }
+    plan.Options.push_back(text("--threads", std::to_string(ThreadsBox->value())));
+    if (HoursBox->isChecked()) plan.Options.push_back({"--by-hour", TPlanOption::TKind::Flag, {}, {}, 0});
+    // What Save Table writes: the plan run prints the window's table.
+    plan.Options.push_back(text("--format", "csv"));
+    return plan;
+}
+
+void TExperimentForm::SavePlanClick() {
+    if (Session || !ScenarioSavedForPlan()) return;
+    if (!ReadRequest()) return;  // the values are held to the checks of a run
+    const std::optional<QString> name = Dialogs().SaveFileName(PlanDialog);
+    if (!name) return;
+    const std::string scenario = QFile::encodeName(Form1->CurrentFileName).toStdString();
+    const TExpected<TScenarioInput> read = ReadScenarioInput(scenario);
+    if (!read)
+        throw std::runtime_error(QStringLiteral("Cannot save %1: the scenario %2 cannot be read as a plan reads it: %3")
+                                     .arg(*name, Form1->CurrentFileName, QString::fromStdString(read.Problem().Message))
+                                     .toStdString());
+    const std::string text =
+        PlanFileText(PlanOfControls(QFile::encodeName(*name).toStdString(), {scenario, scenario, read->Sha256}));
+    SaveWhole(*name, QByteArray(text.data(), static_cast<qsizetype>(text.size())), Form1->CurrentFileName);
+    Status->setText(QStringLiteral("Plan saved in %1").arg(*name));
+}
+
+void TExperimentForm::OpenPlanClick() {
+    if (Session) return;
+    const std::optional<QString> chosen = Dialogs().OpenFileName(PlanDialog);
+    if (!chosen) return;
+    const std::string file = QFile::encodeName(*chosen).toStdString();
+    const auto fail = [&](const std::string& what, int line = 0) {
+        throw std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : "") + ": " + what);
+    };
+    const TExpected<TPlanFile> plan = ReadPlanFile(file);
+    if (!plan) fail(plan.Problem().Message, plan.Problem().Line);
+
+    // What the plan asks of the window, each option as halvorne-batch would take it.
+    std::optional<uint32_t> seed;
+    int days = DaysBox->value();
+    int threads = ThreadsBox->value();
+    bool byHour = false;
+    std::vector<TOverride> sets;
+    std::vector<TOverride> varies;
+    std::string varyText;  // as the plan gives it: NAME=LIST
+    std::optional<TDesignTable> points;
+    const auto whole = [&](const TPlanOption& o, int lowest, int highest) {
+        const std::optional<uint32_t> v = SeedValue(o.Values.back());
+        if (!v || *v < static_cast<uint32_t>(lowest) || *v > static_cast<uint32_t>(highest))
+            fail(o.Name + " needs a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest) +
+                     " in this window, not '" + o.Values.back() + "'",
+                 o.Line);
+        return static_cast<int>(*v);
+    };
+    for (const TPlanOption& o : plan->Options) {
+        const bool output = std::find(std::begin(PlanOutputOptions), std::end(PlanOutputOptions), o.Name) !=
+                            std::end(PlanOutputOptions);
+        if (output) continue;
+        if (o.Name == "--by-hour" && o.Kind == TPlanOption::TKind::Flag) {
+            byHour = true;
+        } else if (o.Name == "--seed" && !o.Values.empty()) {
+            seed = SeedValue(o.Values.back());
+            if (!seed) fail("--seed needs a whole number from 0 to 4294967295, not '" + o.Values.back() + "'", o.Line);
+        } else if (o.Name == "--replications" && !o.Values.empty()) {
+            days = whole(o, 1, MaxDaysPerPoint);
+        } else if (o.Name == "--threads" && !o.Values.empty()) {
+            threads = whole(o, 1, static_cast<int>(MaxThreads));
+        } else if ((o.Name == "--set" || o.Name == "--vary") && !o.Values.empty()) {
+            for (const std::string& v : o.Values) {
+                TExpected<TOverride> parsed = ParseOverride(o.Name == "--vary", v);
+                if (!parsed) fail(parsed.Problem().Message, o.Line);
+                if (o.Name == "--vary") varyText = v;
+                (o.Name == "--vary" ? varies : sets).push_back(std::move(*parsed));
+            }
+        } else if (o.Name == "--points" && !o.Inputs.empty()) {
+            const TPlanInput& input = o.Inputs.back();
+            const std::string path = ResolvedPlanPath(input.Path, file);
+            TExpected<TDesignTable> table = ReadDesignTable(path);
+            if (!table)
+                fail(path + (table.Problem().Line ? ":" + std::to_string(table.Problem().Line) : "") + ": " +
+                     table.Problem().Message);
+            if (table->Sha256 != input.Sha256)
+                fail("the design table " + path + " has changed since the plan was saved");
+            table->FileName = input.Name;
+            points = std::move(*table);
+        } else {
+            fail("the Experiment window does not take " + o.Name + "; run the plan with halvorne-batch --plan", o.Line);
+        }
+    }
+    if (varies.size() + (points ? 1 : 0) != 1)
+        fail(varies.empty() && !points
+                 ? std::string("the plan varies nothing, and the Experiment window varies a value")
+                 : "the Experiment window varies one value, and this plan more; run it with "
+                   "halvorne-batch --plan");
+    if (!varies.empty() && std::find(ExperimentNames.begin(), ExperimentNames.end(), varies.front().Name.Canonical) ==
+                               ExperimentNames.end())
+        fail("the plan varies " + varies.front().Name.Canonical +
+             ", which the Experiment window does not offer; run it with halvorne-batch --plan");
+
+    // The controls as the plan has them; then what they do not show.
+    if (!varies.empty()) {
+        const TOverride& vary = varies.front();
+        VaryBox->setCurrentText(QString::fromStdString(vary.Name.Canonical));
+        const std::string values = varyText.substr(varyText.find('=') + 1);
+        const size_t first = values.find(':');
+        if (first != std::string::npos) {
+            const size_t second = values.find(':', first + 1);
+            FromEdit->setText(QString::fromStdString(values.substr(0, first)));
+            ToEdit->setText(QString::fromStdString(values.substr(first + 1, second - first - 1)));
+            StepEdit->setText(QString::fromStdString(values.substr(second + 1)));
+            RangeButton->setChecked(true);
+        } else {
+            ListEdit->setText(QString::fromStdString(values));
+            ListButton->setChecked(true);
+        }
+    }
+    DaysBox->setValue(days);
+    ThreadsBox->setValue(threads);
+    if (seed) SeedEdit->setText(QString::number(*seed));
+    HoursBox->setChecked(byHour);
+    PlanSets = std::move(sets);
+    PlanPoints = std::move(points);
+    ShowPlanLabel();
+    Status->setText(QStringLiteral("Plan %1 opened: press Run.").arg(*chosen));
+
+    // The window runs the scenario of the simulation window: say so when that is not the plan's.
+    const std::string scenario = ResolvedPlanPath(plan->Scenario.Path, file);
+    const std::string current = QFile::encodeName(Form1->CurrentFileName).toStdString();
+    const TExpected<TScenarioInput> read = ReadScenarioInput(current);
+    const bool same = !Form1->CurrentFileName.isEmpty() && SameRegularFile(scenario, current) && read &&
+                      read->Sha256 == plan->Scenario.Sha256 && !Form1->ScenarioModified();
+    if (!same)
+        Dialogs().Warning(QStringLiteral("The plan's scenario is %1, but this window runs the scenario of the "
+                                         "simulation window (%2). Load %1 in the main window to run the plan as it "
+                                         "was saved.")
+                              .arg(QString::fromStdString(plan->Scenario.Name), ScenarioName()));
 }

@@ -18,6 +18,7 @@
 #include "chart_look.h"
 #include "output/summary_forms.h"
 #include "plan/experiment_plan.h"
+#include "plan/plan_file.h"
 #include "platform_dialogs.h"
 #include "platform_form.h"
 #include "session/sweep_session.h"
@@ -129,6 +130,12 @@ public:
     void SaveImageClick();
     // Puts the halvorne-batch command that runs the sweep the fields ask for on the clipboard.
     void CopyCommandClick();
+    // Plan files, as halvorne-batch --save-plan writes them and --plan runs them.
+    void SavePlanClick();
+    void OpenPlanClick();
+    // The plan of the experiment the controls set up, saved as `planFile`, of the scenario read
+    // as `scenario`.
+    TPlanFile PlanOfControls(const std::string& planFile, const TPlanInput& scenario) const;
     void FigureChange();
     // The figure chosen in the list.
     TShownFigure ChosenFigure() const;
@@ -176,6 +183,14 @@ public:
     QPushButton* SaveTableButton = nullptr;
     QPushButton* SaveImageButton = nullptr;
     QPushButton* CopyCommandButton = nullptr;
+    QPushButton* OpenPlanButton = nullptr;
+    QPushButton* SavePlanButton = nullptr;
+    QLabel* PlanLabel = nullptr;  // what an opened plan gives beyond the controls
+
+    // What an opened plan gives that the controls do not show: its --set values and the design
+    // table of its points (in place of Vary). Choosing a value in Vary sets them aside.
+    std::vector<TOverride> PlanSets;
+    std::optional<TDesignTable> PlanPoints;
 
     QLineSeries* MeanSeries = nullptr;  // the first line of the plot
     QValueAxis* ValueAxis() const { return AxisY; }
@@ -188,6 +203,7 @@ public:
 
     TFileDialogState TableDialog{QStringLiteral("CSV Files (*.csv)"), QStringLiteral("csv"), QString()};
     TFileDialogState ImageDialog{QStringLiteral("PNG Images (*.png)"), QStringLiteral("png"), QString()};
+    TFileDialogState PlanDialog{QStringLiteral("Plan Files (*.json)"), QStringLiteral("json"), QString()};
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -209,11 +225,15 @@ private:
     void Plot(bool layout);
     // The horizontal axis's range and ticks for a plot `plotWidth` wide.
     void FitTicks(qreal plotWidth);
+    // Whether the scenario is saved in its file, as a plan names it: asks to save it first when not.
+    bool ScenarioSavedForPlan();
+    void ShowPlanLabel();
 
     std::unique_ptr<TSweepSession> Session;
     std::optional<TSweepSummary> Result;  // the last sweep's, with the hours
     std::vector<double> PointX;           // each point's value as a number
     QString VariedName;
+    QString AxisName;  // of the values' axis: the varied name, or the points of a design table
     QElapsedTimer Clock;
 
     QChart* Chart = nullptr;

@@ -146,10 +146,13 @@ void SetDialogs(TDialogs* dialogs) { CurrentDialogs = dialogs ? dialogs : &QtDia
 
 void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes, const QString& scenarioFile) {
     const std::optional<QString> name = Dialogs().SaveFileName(state);
-    if (!name) return;
-    const std::string path = QFile::encodeName(*name).toStdString();
+    if (name) SaveWhole(*name, bytes, scenarioFile);
+}
+
+void SaveWhole(const QString& name, const QByteArray& bytes, const QString& scenarioFile) {
+    const std::string path = QFile::encodeName(name).toStdString();
     const auto refuse = [&](const QString& why) {
-        throw std::runtime_error(QStringLiteral("Cannot save %1: %2").arg(*name, why).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot save %1: %2").arg(name, why).toStdString());
     };
     if (!scenarioFile.isEmpty() && SameRegularFile(path, QFile::encodeName(scenarioFile).toStdString()))
         refuse(QStringLiteral("it is the scenario file being edited; choose another name"));

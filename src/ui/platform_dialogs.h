@@ -69,5 +69,7 @@ TDialogs& Dialogs();
 // the scenario being edited. Nothing happens when the dialog is cancelled; a failure is thrown
 // as an error naming the file.
 void SaveWithDialog(TFileDialogState& state, const QByteArray& bytes, const QString& scenarioFile);
+// The same save to `name` without a dialog, for bytes that depend on the name chosen.
+void SaveWhole(const QString& name, const QByteArray& bytes, const QString& scenarioFile);
 // Puts `dialogs` in place of the current ones (not owned); nullptr brings back the Qt ones.
 void SetDialogs(TDialogs* dialogs);

@@ -50,6 +50,7 @@ expected="./usr/bin/halvorne
 ./usr/share/doc/halvorne/changelog.gz
 ./usr/share/doc/halvorne/copyright
 ./usr/share/halvorne/examples/example.Sim
+./usr/share/halvorne/examples/latin-hypercube.csv
 ./usr/share/icons/hicolor/256x256/apps/halvorne.png
 ./usr/share/icons/hicolor/scalable/apps/halvorne.svg
 ./usr/share/man/man1/halvorne-batch.1.gz
@@ -72,9 +73,12 @@ texts=(share/man/man1/halvorne.1.gz share/man/man1/halvorne-batch.1.gz
        share/bash-completion/completions/halvorne-batch)
 echo "paths the installed texts name:"
 bash "$here/own_paths.sh" "$root" "${texts[@]/#/$root/usr/}" || fail "an installed text names a file the package lacks"
-bash "$here/own_paths.sh" "$root" "$root/usr/share/man/man1/halvorne-batch.1.gz" |
-    grep -qx '  /usr/share/halvorne/examples/example.Sim (halvorne-batch.1.gz)' ||
-    fail "the manual page of halvorne-batch does not name the installed example"
+# Read whole first: grep -q leaving early would end the listing with SIGPIPE, a failure under pipefail.
+named=$(bash "$here/own_paths.sh" "$root" "$root/usr/share/man/man1/halvorne-batch.1.gz")
+for example in example.Sim latin-hypercube.csv; do
+    grep -qx "  /usr/share/halvorne/examples/$example (halvorne-batch.1.gz)" <<< "$named" ||
+        fail "the manual page of halvorne-batch does not name the installed $example"
+done
 grep -qE '^Exec=/usr/bin/halvorne( |$)' "$root/usr/share/applications/halvorne.desktop" ||
     fail "the desktop entry does not start /usr/bin/halvorne"
 # The check itself: the configured prefix's example, which the package does not hold.

@@ -72,7 +72,7 @@ expect 'json ' --format j
 expect 'csv json text ' --format =
 expect 'json ' --format = j
 expect '' --seed ''
-expect '-day.Sim days example.Sim merge ' ''
+expect '-day.Sim days describe example.Sim merge scenario-from-json ' ''
 expect 'CrossingTime= ' --vary cross
 expect 'Cars= CarsScale= ' --set = car
 expect 'days ' merge d
@@ -80,6 +80,14 @@ expect '--format ' merge --f
 expect 'days ' --trace d
 expect '-day.Sim ' -- -d
 expect 'example.Sim ' --seed 1 e
+expect 'describe ' des
+expect 'json text ' describe --format ''
+expect 'example.Sim ' describe e
+expect '--format ' describe --f
+expect 'days ' scenario-from-json d
+expect '1 2 ' --json-version ''
+expect 'bar jsonl ' --progress-format ''
+expect '--json-version ' merge --j
 expect 'all ' --compare ''
 expect 'diff:mean_time_on_road: diff:mean_vehicles_on_road: ' --until diff:mea
 expect 'pooled_time_on_road: ' --until poo

@@ -420,6 +420,41 @@ TExpected<void> ReadOverrides(const TPartReader& r, const std::vector<std::strin
     return {};
 }
 
+// The design table a run's points came from: its file, SHA-256 and columns, each read as
+// --vary reads a list.
+TExpected<void> ReadDesign(const TPartReader& r, const THeadValue& points, TPart& part) {
+    if (points.Kind != THeadValue::TKind::Object) return r.Fail("plan.points", "needs an object");
+    const TExpected<std::string> file = r.String(points, "plan.points.file");
+    if (!file) return file.Problem();
+    const TExpected<std::string> sha = r.String(points, "plan.points.sha256");
+    if (!sha) return sha.Problem();
+    const TExpected<std::vector<std::string>> columns = r.Strings(points, "plan.points.columns");
+    if (!columns) return columns.Problem();
+    TDesignTable table;
+    table.FileName = *file;
+    table.Sha256 = *sha;
+    TRunDescription::TDesign design{*file, *sha, {}};
+    for (size_t i = 0; i < columns->size(); ++i) {
+        const std::string where = "plan.points.columns[" + std::to_string(i) + "]";
+        TExpected<TOverride> parsed = ParseOverride(true, (*columns)[i]);
+        if (!parsed) return r.Fail(where, parsed.Problem().Message);
+        if (i > 0 && parsed->Values.size() != table.Columns.front().Values.size())
+            return r.Fail(where, "has " + std::to_string(parsed->Values.size()) + " values, the first column " +
+                                     std::to_string(table.Columns.front().Values.size()));
+        for (const TOverride& before : table.Columns)
+            if (before.Name.Canonical == parsed->Name.Canonical) return r.Fail(where, "names a column twice");
+        design.Columns.push_back(parsed->PlanText());
+        table.Columns.push_back(std::move(*parsed));
+    }
+    if (table.Columns.empty()) return r.Fail("plan.points.columns", "needs at least one column");
+    if (table.Rows() > MaxPoints)
+        return r.Fail("plan.points.columns", "more than the " + std::to_string(MaxPoints) + " points a plan may have");
+    if (const TExpected<void> set = part.Experiment.SetDesign(std::move(table)); !set)
+        return r.Fail("plan.points", set.Problem().Message);
+    part.Plan.Run.Design = std::move(design);
+    return {};
+}
+
 // The scenario as run: its parameters and demand.
 TExpected<void> ReadScenario(const TPartReader& r, const THeadValue& head, TRunDescription& run) {
     const TExpected<const THeadValue*> params = r.Object(head, "parameters");
@@ -498,6 +533,13 @@ TExpected<TPart> ReadPartHead(const TPartReader& r, const THeadValue& head) {
     for (const bool varied : {false, true})
         if (const TExpected<void> read = ReadOverrides(r, varied ? *varies : *sets, varied, part); !read)
             return read.Problem();
+    if (const THeadValue* points = plan.Find("points"))
+        if (const TExpected<void> read = ReadDesign(r, *points, part); !read) return read.Problem();
+    if (plan.Find("planned_scenario_sha256")) {
+        const TExpected<std::string> planned = r.String(plan, "plan.planned_scenario_sha256");
+        if (!planned) return planned.Problem();
+        run.ScenarioChanged = TRunDescription::TScenarioChange{*planned, p.ScenarioSha256};
+    }
     run.VariedNames = part.Experiment.VariedNames();
     if (const TExpected<void> read = ReadScenario(r, head, run); !read) return read.Problem();
 
@@ -523,6 +565,12 @@ TExpected<TPart> ReadPartHead(const TPartReader& r, const THeadValue& head) {
     return part;
 }
 
+// A design table as a plan field is compared: nothing, or its file, SHA-256 and columns.
+std::string DesignText(const std::optional<TRunDescription::TDesign>& design) {
+    if (!design) return "none";
+    return JsonString(design->FileName) + " " + design->Sha256 + " " + JsonStringList(design->Columns);
+}
+
 // Whether `b` belongs to the plan of `a`: the first plan field in which it differs, with both
 // values, names the problem.
 TExpected<void> SamePlan(const TPartialPlan& a, const std::string& aName, const TPartialPlan& b,
@@ -536,6 +584,10 @@ TExpected<void> SamePlan(const TPartialPlan& a, const std::string& aName, const 
         {"plan.replications", {std::to_string(a.Run.Replications), std::to_string(b.Run.Replications)}},
         {"plan.set", {text(a.Run.Sets), text(b.Run.Sets)}},
         {"plan.vary", {text(a.Run.Varies), text(b.Run.Varies)}},
+        {"plan.points", {DesignText(a.Run.Design), DesignText(b.Run.Design)}},
+        {"plan.planned_scenario_sha256",
+         {a.Run.ScenarioChanged ? a.Run.ScenarioChanged->PlannedSha256 : "",
+          b.Run.ScenarioChanged ? b.Run.ScenarioChanged->PlannedSha256 : ""}},
         {"plan.by_hour", {a.Run.ByHour ? "true" : "false", b.Run.ByHour ? "true" : "false"}},
         {"plan.shards", {std::to_string(a.Shards), std::to_string(b.Shards)}},
     };
@@ -808,11 +860,16 @@ TPartialWriter::TPartialWriter(const TPartialPlan& plan) : Plan(plan), Check(std
     out += "\"format_version\": " + std::to_string(PartialFormatVersion) + ",\n";
     out += "\"program_version\": " + JsonString(run.ProgramVersion) + ",\n";
     out += "\"plan\": {\"scenario\": " + JsonString(run.ScenarioFile) +
-           ", \"scenario_sha256\": " + JsonString(Plan.ScenarioSha256) +
-           ", \"seed\": " + std::to_string(run.FirstSeed) + ", \"replications\": " + std::to_string(run.Replications) +
-           ", \"set\": " + JsonStringList(run.Sets) + ", \"vary\": " + JsonStringList(run.Varies) +
-           ", \"by_hour\": " + (run.ByHour ? "true" : "false") + ", \"shards\": " + std::to_string(Plan.Shards) +
-           "},\n";
+           ", \"scenario_sha256\": " + JsonString(Plan.ScenarioSha256);
+    if (run.ScenarioChanged) out += ", \"planned_scenario_sha256\": " + JsonString(run.ScenarioChanged->PlannedSha256);
+    out += ", \"seed\": " + std::to_string(run.FirstSeed) + ", \"replications\": " + std::to_string(run.Replications) +
+           ", \"set\": " + JsonStringList(run.Sets) + ", \"vary\": " + JsonStringList(run.Varies);
+    if (run.Design)
+        out += ", \"points\": {\"file\": " + JsonString(run.Design->FileName) +
+               ", \"sha256\": " + JsonString(run.Design->Sha256) +
+               ", \"columns\": " + JsonStringList(run.Design->Columns) + "}";
+    out += ", \"by_hour\": " + std::string(run.ByHour ? "true" : "false") +
+           ", \"shards\": " + std::to_string(Plan.Shards) + "},\n";
     out += "\"shard\": " + std::to_string(Plan.Shard) + ",\n";
     out += "\"pairs\": {\"first\": " + std::to_string(Plan.Pairs.First) +
            ", \"end\": " + std::to_string(Plan.Pairs.End) + "},\n";

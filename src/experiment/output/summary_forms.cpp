@@ -46,6 +46,11 @@ std::string HalfWidthCell(const TFigureSummary& f) {
 
 std::string SeedLine(uint32_t seed) { return "Seed:      " + std::to_string(seed); }
 
+std::string ScenarioLine(const TRunDescription& run) {
+    return "Scenario:  " + PrintableText(run.ScenarioFile) +
+           (run.ScenarioChanged ? " (changed since its plan was saved)" : "") + "\n";
+}
+
 constexpr const char* PooledLabel = "Time on the road, pooled";
 constexpr const char* PooledKey = "pooled_time_on_road";
 
@@ -79,7 +84,7 @@ std::string PlainText(const TSweepSummary& summary) {
     const uint64_t days = p.Days;
     const std::string& percent = summary.Options.Confidence.Percent;
     std::string out;
-    out += "Scenario:  " + PrintableText(summary.Run.ScenarioFile) + "\n";
+    out += ScenarioLine(summary.Run);
     out += SeedLine(summary.Run.FirstSeed);
     // A shard's summary tells the days it holds, which need not start at day 0.
     if (days > 1)
@@ -203,9 +208,16 @@ std::string ProvenanceJson(const TSweepSummary& summary) {
     out += "  \"program_version\": " + JsonString(run.ProgramVersion) + ",\n";
     out += "  \"interrupted\": " + std::string(summary.Interrupted ? "true" : "false") + ",\n";
     if (summary.Interrupted) out += "  \"days_planned\": " + std::to_string(summary.DaysPlanned) + ",\n";
+    if (run.ScenarioChanged)
+        out += "  \"scenario_changed\": {\"planned_sha256\": " + JsonString(run.ScenarioChanged->PlannedSha256) +
+               ", \"sha256\": " + JsonString(run.ScenarioChanged->Sha256) + "},\n";
     out += "  \"plan\": {\"seed\": " + std::to_string(run.FirstSeed) +
            ", \"replications\": " + std::to_string(run.Replications) + ", \"set\": " + JsonStringList(run.Sets) +
-           ", \"vary\": " + JsonStringList(run.Varies) + ", \"by_hour\": " + (run.ByHour ? "true" : "false");
+           ", \"vary\": " + JsonStringList(run.Varies);
+    if (run.Design)
+        out += ", \"points\": {\"file\": " + JsonString(run.Design->FileName) +
+               ", \"sha256\": " + JsonString(run.Design->Sha256) + "}";
+    out += ", \"by_hour\": " + std::string(run.ByHour ? "true" : "false");
     if (!run.Until.empty())
         out += ", \"until\": " + JsonStringList(run.Until) + ", \"max_days\": " + std::to_string(run.MaxDays);
     out += "},\n";
@@ -510,7 +522,7 @@ std::string SweepText(const TSweepSummary& summary) {
     const TRunDescription& run = summary.Run;
     const uint64_t points = summary.Points.empty() ? 0 : summary.Points.back().Point;
     std::string out;
-    out += "Scenario:  " + PrintableText(run.ScenarioFile) + "\n";
+    out += ScenarioLine(run);
     out += SeedLine(run.FirstSeed) + " (day r of every point uses seed " + std::to_string(run.FirstSeed) +
            " + r, modulo 2^32)\n";
     if (run.Until.empty())
@@ -537,6 +549,7 @@ std::string SweepText(const TSweepSummary& summary) {
         for (size_t i = 0; i < run.Sets.size(); ++i) out += (i ? " " : "") + run.Sets[i];
         out += "\n";
     }
+    if (run.Design) out += "Points:    " + PrintableText(run.Design->FileName) + "\n";
     if (!run.VariedNames.empty()) {
         out += "Varied:    ";
         for (size_t i = 0; i < run.VariedNames.size(); ++i) out += (i ? ", " : "") + run.VariedNames[i];
@@ -678,18 +691,18 @@ std::string SweepText(const TSweepSummary& summary) {
 
 }  // namespace
 
-bool UsesSweepForms(const TRunDescription& run) { return !run.Varies.empty() || run.ByHour; }
+bool UsesSweepForms(const TRunDescription& run) { return !run.Varies.empty() || run.Design || run.ByHour; }
 
 std::string SummaryText(const TSweepSummary& summary) {
     return UsesSweepForms(summary.Run) ? SweepText(summary) : PlainText(summary);
 }
 
-std::string SummaryJson(const TSweepSummary& summary) {
-    return UsesSweepForms(summary.Run) ? SweepJson(summary) : PlainJson(summary);
+std::string SummaryJson(const TSweepSummary& summary, bool version2) {
+    return version2 || UsesSweepForms(summary.Run) ? SweepJson(summary) : PlainJson(summary);
 }
 
-std::string SummaryCsv(const TSweepSummary& summary) {
-    return UsesSweepForms(summary.Run) ? SweepCsv(summary) : PlainCsv(summary);
+std::string SummaryCsv(const TSweepSummary& summary, bool version2) {
+    return version2 || UsesSweepForms(summary.Run) ? SweepCsv(summary) : PlainCsv(summary);
 }
 
 std::string InterruptedLine(const TSweepSummary& summary) {

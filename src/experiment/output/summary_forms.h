@@ -10,13 +10,15 @@
 #include "results/figures.h"
 #include "results/summary.h"
 
-// The long forms (version 2, table text, long CSV) serve a sweep or a run by the hour; a plain
-// run keeps the forms of version 1.
+// The long forms (version 2, table text, long CSV) serve a sweep (by --vary or a design table)
+// or a run by the hour; a plain run keeps the forms of version 1.
 bool UsesSweepForms(const TRunDescription& run);
 
 std::string SummaryText(const TSweepSummary& summary);
-std::string SummaryJson(const TSweepSummary& summary);
-std::string SummaryCsv(const TSweepSummary& summary);
+// With `version2`, a plain run too gets the JSON of version 2 and the long CSV (one point, no
+// varied values), so a reader needs one schema; the text form is the same either way.
+std::string SummaryJson(const TSweepSummary& summary, bool version2 = false);
+std::string SummaryCsv(const TSweepSummary& summary, bool version2 = false);
 
 // The line an interrupted run adds to its summary: "interrupted after N of M days".
 std::string InterruptedLine(const TSweepSummary& summary);

@@ -170,11 +170,15 @@ void CheckPoint(const TWorkScenario& w, const TSources& sources, const TBaseScen
 }  // namespace
 
 TExpected<void> TExperimentPlan::Add(TOverride override) {
+    if (override.Varied && DesignSource)
+        return TProblem{"--vary " + override.Name.Canonical + ": the points are given by --points " +
+                        DesignSource->FileName + "; --vary and --points do not go together"};
     for (const std::vector<TOverride>* list : {&SetList, &VaryList})
         for (const TOverride& o : *list)
             if (o.Name.Canonical == override.Name.Canonical)
-                return TProblem{OptionName(override.Varied) + " " + override.Name.Canonical +
-                                ": the name is already given to " + OptionName(o.Varied)};
+                return TProblem{
+                    OptionName(override.Varied) + " " + override.Name.Canonical + ": the name is already given to " +
+                    (DesignSource && o.Varied ? "--points " + DesignSource->FileName : OptionName(o.Varied))};
     if (override.Varied && PointCount() * override.Values.size() > MaxPoints)
         return TProblem{OptionName(override.Varied) + " " + override.Name.Canonical + ": the plan would have " +
                         std::to_string(PointCount() * override.Values.size()) + " points, more than " +
@@ -183,7 +187,21 @@ TExpected<void> TExperimentPlan::Add(TOverride override) {
     return {};
 }
 
+TExpected<void> TExperimentPlan::SetDesign(TDesignTable table) {
+    if (!VaryList.empty())
+        return TProblem{"--points " + table.FileName + ": the points are given by --vary " +
+                        VaryList.front().Name.Canonical + "; --vary and --points do not go together"};
+    for (const TOverride& column : table.Columns)
+        for (const TOverride& o : SetList)
+            if (o.Name.Canonical == column.Name.Canonical)
+                return TProblem{column.Name.Canonical + " is given to --set too", 1};
+    DesignSource = TDesignSource{table.FileName, table.Sha256};
+    VaryList = std::move(table.Columns);
+    return {};
+}
+
 uint64_t TExperimentPlan::PointCount() const {
+    if (DesignSource) return VaryList.empty() ? 1 : VaryList.front().Values.size();
     uint64_t n = 1;
     for (const TOverride& o : VaryList) n *= o.Values.size();
     return n;
@@ -191,6 +209,10 @@ uint64_t TExperimentPlan::PointCount() const {
 
 std::vector<size_t> TExperimentPlan::PointValues(uint64_t point) const {
     std::vector<size_t> indices(VaryList.size());
+    if (DesignSource) {
+        std::fill(indices.begin(), indices.end(), static_cast<size_t>(point - 1));
+        return indices;
+    }
     uint64_t rest = point - 1;
     for (size_t i = VaryList.size(); i-- > 0;) {
         indices[i] = static_cast<size_t>(rest % VaryList[i].Values.size());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "expected.h"
+#include "plan/design_table.h"
 #include "plan/override_names.h"
 #include "sim_types.h"
 
@@ -31,13 +32,25 @@ public:
     // with a one-line message, as is a product of more than MaxPoints points.
     TExpected<void> Add(TOverride override);
 
-    const std::vector<TOverride>& Sets() const { return SetList; }
-    const std::vector<TOverride>& Varies() const { return VaryList; }
+    // Gives the points by a design table (--points) in place of --vary: point p is the table's
+    // row p, its columns varied as --vary varies. Refused with a one-line message after a --vary,
+    // and for a column that a --set names too (the message's Line is the header's).
+    TExpected<void> SetDesign(TDesignTable table);
 
-    // Points of the full factorial product, at least 1. Point numbers run from 1; the first
-    // --vary varies slowest.
+    const std::vector<TOverride>& Sets() const { return SetList; }
+    // The --vary options, or the columns of the design table.
+    const std::vector<TOverride>& Varies() const { return VaryList; }
+    // The design table's file and SHA-256, when the points come from one.
+    struct TDesignSource {
+        std::string FileName;
+        std::string Sha256;
+    };
+    const std::optional<TDesignSource>& Design() const { return DesignSource; }
+
+    // Points, at least 1: of the full factorial product, or the rows of the design table. Point
+    // numbers run from 1; the first --vary varies slowest.
     uint64_t PointCount() const;
-    // For point `point` (from 1), the index into each --vary's values.
+    // For point `point` (from 1), the index into each --vary's (or column's) values.
     std::vector<size_t> PointValues(uint64_t point) const;
     // The canonical names of the varied values, in --vary order.
     std::vector<std::string> VariedNames() const;
@@ -47,6 +60,7 @@ public:
 private:
     std::vector<TOverride> SetList;
     std::vector<TOverride> VaryList;
+    std::optional<TDesignSource> DesignSource;
 };
 
 // The scenario as run without the varied values: the file's, after every --set in order.

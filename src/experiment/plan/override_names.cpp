@@ -92,15 +92,13 @@ TOverrideValue AtDecimals(const TOverrideValue& v, int decimals) {
 
 // The message for `text`, one value of `valueText` (all the user wrote after the "="), quoted whole.
 std::string NumberWanted(const TOverrideName& name, bool varied, std::string_view valueText, std::string_view text) {
-    const std::string what = name.IsScale() ? " needs a decimal factor from 0 to " + std::to_string(MaxFactor) +
-                                                  " with at most " + std::to_string(MaxFactorDecimals) + " decimals"
-                                            : " needs a whole number";
-    return OptionName(varied) + " " + name.Canonical + "=" + std::string(valueText) + ": " + name.Canonical + what +
-           ", not '" + std::string(text) + "'";
+    return OptionName(varied) + " " + name.Canonical + "=" + std::string(valueText) + ": " + name.Canonical +
+           " needs " + OverrideValueWanted(name) + ", not '" + std::string(text) + "'";
 }
 
-// "RoadLength, ..., Cars1..Cars24, ..., PeopleScale": every name, as an unknown one is answered.
-std::string KnownNames() {
+}  // namespace
+
+std::string KnownOverrideNames() {
     std::string names;
     const auto add = [&names](const std::string& name) { names += (names.empty() ? "" : ", ") + name; };
     for (const TScenarioField& field : ParameterFields) add(field.Name);
@@ -110,8 +108,6 @@ std::string KnownNames() {
     for (const TDemandRow& d : DemandRows) add(DemandValueName(d.Scale));
     return names;
 }
-
-}  // namespace
 
 std::string OptionName(bool varied) { return varied ? "--vary" : "--set"; }
 
@@ -165,7 +161,18 @@ int64_t ScaleValue(int64_t base, const TOverrideValue& factor) {
     return q;
 }
 
+std::optional<TOverrideValue> ParseOverrideValue(const TOverrideName& name, std::string_view text) {
+    return ReadNumber(text, name.IsScale());
+}
+
+std::string OverrideValueWanted(const TOverrideName& name) {
+    if (!name.IsScale()) return "a whole number";
+    return "a decimal factor from 0 to " + std::to_string(MaxFactor) + " with at most " +
+           std::to_string(MaxFactorDecimals) + " decimals";
+}
+
 std::string TOverride::OptionText(size_t valueIndex) const {
+    if (!FromFile.empty()) return FromFile + ":" + std::to_string(FromLines[valueIndex]);
     return OptionName(Varied) + " " + Name.Canonical + "=" + Values[valueIndex].Text;
 }
 
@@ -185,7 +192,7 @@ TExpected<TOverride> ParseOverride(bool varied, std::string_view argument) {
     const std::optional<TOverrideName> name = FindOverrideName(nameText);
     if (!name)
         return TProblem{option + " " + std::string(argument) + ": unknown name '" + std::string(nameText) + "' (" +
-                        KnownNames() + ")"};
+                        KnownOverrideNames() + ")"};
 
     TOverride result;
     result.Varied = varied;

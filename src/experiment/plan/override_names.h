@@ -57,8 +57,13 @@ struct TOverride {
     bool Varied = false;  // --vary (a list of values) rather than --set (one value)
     TOverrideName Name;
     std::vector<TOverrideValue> Values;  // one for --set
+    // A column of a design table (--points): the file as given and the line of each value,
+    // which messages name in place of the option. Empty for an option.
+    std::string FromFile;
+    std::vector<int> FromLines;
 
-    // "--set RoadLength=499", "--vary CarsScale=1.5": how messages name the option and a value.
+    // "--set RoadLength=499", "--vary CarsScale=1.5", or "points.csv:3" for a value of a design
+    // table: how messages name where a value came from.
     std::string OptionText(size_t valueIndex) const;
     // "RoadLength=500:1000:100" as a plan records it: the canonical name and every value.
     std::string PlanText() const;
@@ -67,6 +72,16 @@ struct TOverride {
 // Reads the argument of `--set` ("NAME=VALUE") or of `--vary` ("NAME=LIST", LIST being
 // "v1,v2,..." or "FROM:TO:STEP"). On failure gives a one-line message naming the option.
 TExpected<TOverride> ParseOverride(bool varied, std::string_view argument);
+
+// One value of `name` as typed: a whole number, or a decimal factor for a scale. Nothing when
+// the text is no such number.
+std::optional<TOverrideValue> ParseOverrideValue(const TOverrideName& name, std::string_view text);
+
+// What a value of `name` must be, as a message ends: "a whole number", or a scale's factor.
+std::string OverrideValueWanted(const TOverrideName& name);
+
+// Every name, as an unknown one is answered: "RoadLength, ..., Cars1..Cars24, ..., PeopleScale".
+std::string KnownOverrideNames();
 
 // 10^decimals: the units of a whole 1 at `decimals` decimals.
 int64_t DecimalUnit(int decimals);

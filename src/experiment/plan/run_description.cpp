@@ -9,7 +9,12 @@ TRunDescription DescribeRun(const std::string& programVersion, const TExperiment
     run.FirstSeed = firstSeed;
     run.Replications = replications;
     for (const TOverride& o : plan.Sets()) run.Sets.push_back(o.PlanText());
-    for (const TOverride& o : plan.Varies()) run.Varies.push_back(o.PlanText());
+    if (const auto& design = plan.Design()) {
+        run.Design = TRunDescription::TDesign{design->FileName, design->Sha256, {}};
+        for (const TOverride& o : plan.Varies()) run.Design->Columns.push_back(o.PlanText());
+    } else {
+        for (const TOverride& o : plan.Varies()) run.Varies.push_back(o.PlanText());
+    }
     run.VariedNames = plan.VariedNames();
     run.ByHour = byHour;
     ScenarioAfterSets(plan, base, run.Params, run.Schedule);
