@@ -314,9 +314,10 @@ void TForm::setVisible(bool visible) {
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // Resized otherwise (by the user, or maximised): the size asked for no longer holds. A size the
-    // form gave itself is the manager catching up, however late it comes.
-    if (RequestedOuter.isValid() && event->size() != RequestedOuter - KnownFrame) {
-        if (std::find(OwnSizes.begin(), OwnSizes.end(), event->size()) == OwnSizes.end()) {
+    // form gave itself is the manager catching up, however late it comes. (The size the widget has:
+    // a resize the platform reports may carry another.)
+    if (RequestedOuter.isValid() && size() != RequestedOuter - KnownFrame) {
+        if (std::find(OwnSizes.begin(), OwnSizes.end(), size()) == OwnSizes.end()) {
             RequestedOuter = QSize();
             OwnSizes.clear();
             RequestedPlace.reset();
