@@ -8,9 +8,10 @@ set -euo pipefail
 # way to start it on a machine without a display. dpkg-dev gives the Release build its hardening
 # flags (dpkg-buildflags) and the package command its dependencies (dpkg-shlibdeps, with file).
 # The Python module is built for Debian's python3 with pybind11 and hands back numpy arrays.
-# Boost.Math (headers only) gives Student's t quantiles at any level.
+# Boost.Math (headers only) gives Student's t quantiles at any level. libxcb1-dev's header names
+# the X events a window reads its frame from.
 packages=(cmake ninja-build g++ pkg-config
-          qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev
+          qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev libcups2-dev libxcb1-dev
           rapidjson-dev nettle-dev libdragonbox-dev libboost-dev
           libqt6svg6 fonts-liberation fonts-dejavu-core xvfb xauth dpkg-dev file
           pybind11-dev python3-dev python3-numpy)

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include <xcb/xcb.h>
+
 #include "platform_errors.h"
 
 int TCanvas::TextWidth(const QString& text) const {
@@ -50,6 +52,9 @@ TForm::TForm() : QWidget(nullptr, Qt::Window) {
     ScreenTimer.setSingleShot(true);
     ScreenTimer.setInterval(0);
     connect(&ScreenTimer, &QTimer::timeout, this, [this] { KeepOnScreen(); });
+    SettleTimer.setSingleShot(true);
+    SettleTimer.setInterval(0);
+    connect(&SettleTimer, &QTimer::timeout, this, [this] { Settle(); });
 }
 
 void TForm::SetMenuBar(QMenuBar* bar) {
@@ -65,7 +70,42 @@ int TForm::OuterHeight() const { return frameGeometry().height(); }
 void TForm::SetOuterSize(int width, int height) {
     RequestedOuter = QSize(width, height);
     KnownFrame = frameGeometry().size() - geometry().size();
-    resize(RequestedOuter - KnownFrame);
+    ResizeOwn(RequestedOuter - KnownFrame);
+}
+
+void TForm::ResizeOwn(const QSize& size) {
+    AskedAgain = false;
+    RememberOwn(size);
+    resize(size);
+}
+
+void TForm::RememberOwn(const QSize& size) {
+    // A few are enough: the manager answers in order, a busy one a few sizes behind.
+    constexpr size_t kept = 8;
+    if (OwnSizes.size() == kept) OwnSizes.erase(OwnSizes.begin());
+    OwnSizes.push_back(size);
+}
+
+void TForm::Settle() {
+    FitFrame();
+    // A manager that takes the window in late may frame it at the size it was mapped with and
+    // drop what was asked meanwhile. Once only: a manager that holds it to that size wins.
+    if (!RequestedOuter.isValid() || !isVisible() || WindowState() != TWindowState::wsNormal || AskedAgain) return;
+    if (const QSize asked = RequestedOuter - KnownFrame; size() != asked) {
+        RememberOwn(asked);
+        AskedAgain = true;
+        // In one request: Qt sends the place it has with a size, and that may be the manager's late one.
+        const QMargins frame = FrameMargins();
+        if (RequestedPlace)
+            setGeometry(QRect(*RequestedPlace + QPoint(frame.left(), frame.top()), asked));
+        else
+            resize(asked);
+    }
+}
+
+void TForm::MoveOwn(const QPoint& place) {
+    RequestedPlace = place;
+    move(place);
 }
 
 void TForm::FitFrame() {
@@ -79,7 +119,7 @@ void TForm::FitFrame() {
     KnownFrame = frame;
     // A maximised or minimised window has the size its state gives it.
     if (WindowState() != TWindowState::wsNormal) return;
-    if (RequestedOuter.isValid()) resize(RequestedOuter - KnownFrame);
+    if (RequestedOuter.isValid()) ResizeOwn(RequestedOuter - KnownFrame);
     if (OnFrame) RunHandler(OnFrame);
     if (FirstShowing) Centre();
     // Centred once with its frame; moved afterwards, it stays where it was put.
@@ -137,7 +177,7 @@ QRect TForm::AvailableArea() const {
 
 void TForm::Centre() {
     // move() places the frame's corner.
-    if (const QRect area = AvailableArea(); area.isValid()) move(CentredIn(area, frameGeometry().size()));
+    if (const QRect area = AvailableArea(); area.isValid()) MoveOwn(CentredIn(area, frameGeometry().size()));
 }
 
 void TForm::ShowBeside(TForm& other, const QRect& keepClear, const QSize& wanted, const QSize& least) {
@@ -153,11 +193,11 @@ void TForm::ShowBeside(TForm& other, const QRect& keepClear, const QSize& wanted
             PlaceBeside(area, other.frameGeometry(), keepClear, wanted + KnownFrame, least + KnownFrame);
         if (place.Other != other.frameGeometry().topLeft()) {
             other.FirstShowing = false;  // put here, no longer centred
-            other.move(place.Other);
+            other.MoveOwn(place.Other);
         }
         RequestedOuter = place.Placed.size();
-        resize(RequestedOuter - KnownFrame);
-        move(place.Placed.topLeft());
+        ResizeOwn(RequestedOuter - KnownFrame);
+        MoveOwn(place.Placed.topLeft());
     }
     show();
 }
@@ -185,14 +225,40 @@ void TForm::KeepOnScreen() {
     const QRect area = AvailableArea();
     if (!area.isValid()) return;
     const QRect frame = frameGeometry();
-    if (const QRect kept = KeptIn(area, frame); kept.topLeft() != frame.topLeft()) move(kept.topLeft());
+    if (const QRect kept = KeptIn(area, frame); kept.topLeft() != frame.topLeft()) MoveOwn(kept.topLeft());
+}
+
+bool TForm::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
+    // On X11 the manager frames a window by reparenting it and setting _NET_FRAME_EXTENTS, often
+    // without moving or resizing it, and Qt sends the widget no event for that: look again once
+    // Qt has taken such an event in.
+    if (eventType == "xcb_generic_event_t") {
+        switch (static_cast<const xcb_generic_event_t*>(message)->response_type & ~0x80) {
+            case XCB_PROPERTY_NOTIFY:
+            case XCB_CONFIGURE_NOTIFY:
+            case XCB_REPARENT_NOTIFY:
+            case XCB_MAP_NOTIFY:
+                SettleTimer.start();
+                break;
+            default:
+                break;
+        }
+    }
+    return QWidget::nativeEvent(eventType, message, result);
 }
 
 bool TForm::event(QEvent* event) {
     const bool handled = QWidget::event(event);
     switch (event->type()) {
-        case QEvent::Show:
         case QEvent::Move:
+            // Moved by the user: framed, at the size asked for, elsewhere than put (the manager's late
+            // answers come at an earlier size, or at the place asked for).
+            if (RequestedPlace && isVisible() && !FrameMargins().isNull() && RequestedOuter.isValid() &&
+                size() == RequestedOuter - KnownFrame && frameGeometry().topLeft() != *RequestedPlace)
+                RequestedPlace.reset();
+            FitFrame();
+            break;
+        case QEvent::Show:
         case QEvent::WindowStateChange:
             FitFrame();
             break;
@@ -240,13 +306,25 @@ void TForm::setVisible(bool visible) {
         FirstShowing = true;
         Centre();
     }
+    // The manager frames the window at the size it is mapped with, maybe after it was resized again.
+    if (visible && !isVisible()) RememberOwn(size());
     QWidget::setVisible(visible);
 }
 
 void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // Resized otherwise (by the user, or maximised): the size asked for no longer holds.
-    if (RequestedOuter.isValid() && event->size() != RequestedOuter - KnownFrame) RequestedOuter = QSize();
+    // Resized otherwise (by the user, or maximised): the size asked for no longer holds. A size the
+    // form gave itself is the manager catching up, however late it comes. (The size the widget has:
+    // a resize the platform reports may carry another.)
+    if (RequestedOuter.isValid() && size() != RequestedOuter - KnownFrame) {
+        if (std::find(OwnSizes.begin(), OwnSizes.end(), size()) == OwnSizes.end()) {
+            RequestedOuter = QSize();
+            OwnSizes.clear();
+            RequestedPlace.reset();
+        } else {
+            SettleTimer.start();  // the later size may still come; if not, it is asked again
+        }
+    }
     if (OnResize) RunHandler(OnResize);
 }
 

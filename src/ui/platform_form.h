@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QMenuBar;
 class QVBoxLayout;
@@ -71,7 +73,8 @@ public:
     int OuterWidth() const;
     int OuterHeight() const;
     // The size asked for is kept as the outer one when the frame turns up at the first
-    // showing (on X11 the window manager adds it some time after the window is shown).
+    // showing (on X11 the window manager adds it some time after the window is shown), and
+    // when the manager's answers to earlier sizes come after it, as a busy manager's do.
     void SetOuterSize(int width, int height);
     // Sizes the form so its client area is width x height.
     void SetClientSize(int width, int height);
@@ -106,6 +109,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -113,6 +117,14 @@ private:
     // Brings the outer size and the first position up to date with the frame.
     void FitFrame();
     void Centre();
+    // Resizes the widget to a size of the form's own (see OwnSizes).
+    void ResizeOwn(const QSize& size);
+    void RememberOwn(const QSize& size);
+    // Moves the frame's corner to `place`, the place the program chose.
+    void MoveOwn(const QPoint& place);
+    // Once the manager has acted: its frame taken in, and the size and place asked for asked
+    // again (once) where it left the window at an earlier size of the form's own.
+    void Settle();
 
     QVBoxLayout* Layout = nullptr;
     QWidget* ClientArea = nullptr;
@@ -122,5 +134,12 @@ private:
     bool FrameAssumed = false;  // KnownFrame is another window's until the manager frames this one
     QSize RequestedOuter;       // invalid once the size was changed otherwise
     QSize KnownFrame{0, 0};     // frame size less widget size, as last seen
-    QTimer ScreenTimer;         // KeepOnScreenSoon
+    // Widget sizes the form gave itself (and had when shown) since the user last resized it: the
+    // manager may still report them after a later one, when it answers late.
+    std::vector<QSize> OwnSizes;
+    bool AskedAgain = false;  // the size asked for was asked again
+    // The frame's corner where the program put the window, until the user moves it.
+    std::optional<QPoint> RequestedPlace;
+    QTimer ScreenTimer;  // KeepOnScreenSoon
+    QTimer SettleTimer;  // Settle once the events waiting have run
 };

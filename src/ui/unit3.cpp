@@ -39,6 +39,8 @@ TForm3::TForm3() {
     OrderTabs();
     CreateTimer();
     OnClose = [this] { Button1Click(); };  // the close box acts as "Close"
+    // Grown for its controls before the manager framed it: grown again by the frame.
+    OnFrame = [this] { FitOuterSize(NeededOuterSize()); };
     DayChart = std::make_unique<TDayChartForm>();
     Experiment = std::make_unique<TExperimentForm>();
 }

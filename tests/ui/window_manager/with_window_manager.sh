@@ -11,7 +11,7 @@ fail() { echo "with_window_manager: $*" >&2; exit 1; }
 [[ $# -ge 2 && "$1" =~ ^[0-9]+x[0-9]+$ ]] || fail "usage: $0 WIDTHxHEIGHT TEST [ARGUMENTS...]"
 screen=$1
 shift
-for tool in Xvfb openbox xprop xwininfo; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
+for tool in Xvfb openbox xprop xwininfo xmessage; do command -v "$tool" >/dev/null || fail "$tool is not installed"; done
 
 scratch=$(mktemp -d)
 xvfb_pid=
@@ -44,6 +44,22 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [[ -n "$ready" ]] || { cat "$scratch/openbox.log" >&2; fail "openbox did not start"; }
+# It announces itself before it takes windows in: a window mapped in between stays unframed for
+# good (seen on a loaded machine). Ready once it has framed one of ours; a probe that came too
+# early is left unframed, so a new one is mapped every 2 seconds.
+framed=
+for _ in $(seq 10); do
+  xmessage -title halvorne-wm-probe probe >"$scratch/probe.log" 2>&1 &
+  probe_pid=$!
+  for _ in $(seq 20); do
+    if xprop -name halvorne-wm-probe _NET_FRAME_EXTENTS 2>/dev/null | grep -q '='; then framed=1; break; fi
+    sleep 0.1
+  done
+  kill "$probe_pid" 2>/dev/null || true
+  wait "$probe_pid" 2>/dev/null || true
+  [[ -n "$framed" ]] && break
+done
+[[ -n "$framed" ]] || { cat "$scratch/probe.log" "$scratch/openbox.log" >&2; fail "openbox framed no window"; }
 
 export QT_QPA_PLATFORM=xcb
 export HALVORNE_TEST_SCREEN="$screen"
