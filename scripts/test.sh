@@ -10,6 +10,8 @@
 #   sanitizers  every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 #   tsan        the tests of the libraries without Qt under ThreadSanitizer (build-tsan/); the
 #               engine's tests and the day record's checks run on one thread and are left out
+#               (sanitizers and tsan build at -O1 with line tables only: the reports keep their
+#               file and line, and the build takes half the time of -O2 -g)
 #   fuzz        each libFuzzer target for FUZZ_SECONDS seconds, default 30 (build-fuzz/)
 # A failing stage does not stop the later ones. JOBS=N limits the parallel jobs (default: every
 # core). The run ends with one line, "N passed, M failed", over all stages.
