@@ -105,6 +105,23 @@ TRunRequest MakeRequest(const TPyScenario& scenario, const py::handle& days, con
 
 // The columns of the varied values, filled by the row's point: whole numbers, or the factor
 // of a scale as the number its text reads as.
+// A column per figure of `figures`, whole numbers as int64 and the rest as double; a figure's
+// column is in one of the two arrays at its index.
+template <typename TInfo, size_t Count>
+struct TFigureColumns {
+    std::array<std::vector<int64_t>*, Count> Whole{};
+    std::array<std::vector<double>*, Count> Decimal{};
+
+    TFigureColumns(TTable& table, const std::array<TInfo, Count>& figures, size_t rows) {
+        for (const TInfo& f : figures) {
+            if (f.Whole)
+                Whole[IndexOf(f.Figure)] = &table.template Add<int64_t>(f.Key, rows);
+            else
+                Decimal[IndexOf(f.Figure)] = &table.template Add<double>(f.Key, rows);
+        }
+    }
+};
+
 class TVariedColumns {
 public:
     TVariedColumns(TTable& table, const TRunRequest& r, size_t rows) : Request(r) {
@@ -185,14 +202,7 @@ py::object RunDays(const TPyScenario& scenario, const py::object& days, const py
     TVariedColumns varied(table, r, rows);
     std::vector<int64_t>& replications = table.Add<int64_t>("replication", rows);
     std::vector<int64_t>& seeds = table.Add<int64_t>("seed", rows);
-    std::array<std::vector<int64_t>*, DailyFigureCount> whole{};
-    std::array<std::vector<double>*, DailyFigureCount> decimal{};
-    for (const TDailyFigureInfo& f : DailyFigures) {
-        if (f.Whole)
-            whole[IndexOf(f.Figure)] = &table.Add<int64_t>(f.Key, rows);
-        else
-            decimal[IndexOf(f.Figure)] = &table.Add<double>(f.Key, rows);
-    }
+    TFigureColumns figures(table, DailyFigures, rows);
 
     struct TResult {
         TDailyValues Daily{};
@@ -216,10 +226,10 @@ py::object RunDays(const TPyScenario& scenario, const py::object& days, const py
             replications[i] = day;
             seeds[i] = ReplicationSeed(r.Seed, day);
             for (size_t f = 0; f < DailyFigureCount; ++f) {
-                if (whole[f])
-                    (*whole[f])[i] = static_cast<int64_t>(out.Daily[f]);
+                if (figures.Whole[f])
+                    (*figures.Whole[f])[i] = static_cast<int64_t>(out.Daily[f]);
                 else
-                    (*decimal[f])[i] = out.Daily[f];
+                    (*figures.Decimal[f])[i] = out.Daily[f];
             }
         });
     return table.Give();
@@ -234,14 +244,7 @@ py::object RunHours(const TPyScenario& scenario, const py::object& days, const p
     TVariedColumns varied(table, r, rows);
     std::vector<int64_t>& replications = table.Add<int64_t>("replication", rows);
     std::vector<int64_t>& hours = table.Add<int64_t>("hour", rows);
-    std::array<std::vector<int64_t>*, HourlyFigureCount> whole{};
-    std::array<std::vector<double>*, HourlyFigureCount> decimal{};
-    for (const THourlyFigureInfo& f : HourlyFigures) {
-        if (f.Whole)
-            whole[IndexOf(f.Figure)] = &table.Add<int64_t>(f.Key, rows);
-        else
-            decimal[IndexOf(f.Figure)] = &table.Add<double>(f.Key, rows);
-    }
+    TFigureColumns figures(table, HourlyFigures, rows);
 
     struct TResult {
         THourlyValues Hours{};
@@ -267,10 +270,10 @@ py::object RunHours(const TPyScenario& scenario, const py::object& days, const p
                 hours[i] = static_cast<int64_t>(h);
                 for (const THourlyFigureInfo& f : HourlyFigures) {
                     const size_t k = IndexOf(f.Figure);
-                    if (whole[k])
-                        (*whole[k])[i] = out.Hours[h][k];
+                    if (figures.Whole[k])
+                        (*figures.Whole[k])[i] = out.Hours[h][k];
                     else
-                        (*decimal[k])[i] = HourFigure(out.Hours[h], f.Figure);
+                        (*figures.Decimal[k])[i] = HourFigure(out.Hours[h], f.Figure);
                 }
             }
         });
